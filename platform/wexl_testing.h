@@ -1,0 +1,7 @@
+// Resets of the platform library's process-wide state, for tests only.
+#pragma once
+
+// Closes the log and forgets that it was started, so the next wexl_log opens it again.
+void wexl_log_reset_for_tests();
+// Forgets the settings text, so the next query reads WEXL_OPTIONS again.
+void wexl_options_reset_for_tests();

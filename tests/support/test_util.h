@@ -1,0 +1,15 @@
+// Helpers shared by the test binaries.
+#pragma once
+#include <string>
+
+// The fresh home folder ($XDG_DATA_HOME) that the test main made for this binary.
+const char *test_home_dir();
+// A new empty folder below the test home.
+std::string test_make_temp_dir(const char *tag);
+// Writes bytes to a plain path (parent folders must exist); true on success.
+bool test_write_file(const std::string &path, const void *data, size_t size);
+bool test_write_text(const std::string &path, const std::string &text);
+// Reads a whole plain file; false when it cannot be read.
+bool test_read_file(const std::string &path, std::string *out);
+// The generated data folder of the build.
+std::string test_data_dir();

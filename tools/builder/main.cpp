@@ -1,0 +1,33 @@
+// kv_build_data GAME_DIR CORPUS_DIR: writes the complete sample data folder.
+#include "tools/builder/builder.h"
+
+#include <cstdio>
+
+struct BuilderStep {
+    const char *name;
+    bool (*run)(const BuilderContext &ctx);
+};
+
+static const BuilderStep k_steps[] = {
+    {"marker", build_marker},
+};
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: kv_build_data GAME_DIR CORPUS_DIR\n");
+        return 2;
+    }
+    BuilderContext ctx{argv[1], argv[2]};
+    if (!builder_make_dirs(ctx.game_dir) || !builder_make_dirs(ctx.corpus_dir)) {
+        fprintf(stderr, "kv_build_data: cannot make %s or %s\n", argv[1], argv[2]);
+        return 1;
+    }
+    for (const BuilderStep &step : k_steps) {
+        if (!step.run(ctx)) {
+            fprintf(stderr, "kv_build_data: step \"%s\" failed\n", step.name);
+            return 1;
+        }
+    }
+    return 0;
+}

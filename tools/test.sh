@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. "--sanitize" builds with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan, runs the unit tests there and gives each fuzz target a
+# few seconds over its seed corpus.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/tools/deps.sh"
+jobs=$(nproc)
+if [ "${1:-}" = "--sanitize" ]; then
+  b="$top/build-asan"
+  CC=clang CXX=clang++ cmake -S "$top" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON \
+    -DKV_FUZZ=ON -DKV_BENCH=OFF
+  cmake --build "$b"
+  export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+  ctest --test-dir "$b" -L unit --output-on-failure -j "$jobs"
+  ctest --test-dir "$b" -L fuzz --output-on-failure -j "$jobs"
+  exit 0
+fi
+b="$top/build"
+cmake -S "$top" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$b"
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$b" --output-on-failure -j "$jobs"
