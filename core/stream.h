@@ -1,0 +1,136 @@
+// The file layer: every data file of the program is read and written through a Stream.
+//
+// A name beginning with "@" is a game file: it is looked for in the search folders (the home folder,
+// then the data folder), each with a ".gz" fallback, and then in the file index over both folders and
+// the ".saf" archives found in them. Any other name is a plain path. Reading decompresses gzip data
+// transparently and stops at the end of an archive member. Main thread only.
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <zlib.h>
+
+#include "core/core.h"
+
+enum {
+    STREAM_GZ_INPUT_BYTES = 16384,  // compressed bytes read per block
+    STREAM_GZ_OUTPUT_BYTES = 1024,  // inflated bytes held for reads of any size
+    STREAM_NO_LIMIT = 2147483647,   // the limit of a plain or gzip stream
+    VFS_NAME_BYTES = 512,           // buffer of a search folder + "@" name, and of a renamed path
+};
+
+// One open file.
+struct Stream {
+    FILE *file;
+    int32_t base;             // offset of the data within the file (an archive member's offset)
+    int32_t limit;            // bytes that reading may deliver
+    int32_t position;         // bytes taken from the source so far (inflated bytes for gzip)
+    int32_t pushback;         // the pushed-back byte, -1 when none
+    int gzip;                 // 1 when the data are gzip-compressed
+    int32_t compressed_limit; // compressed bytes that belong to the stream
+    int32_t compressed_read;  // compressed bytes read so far
+    int ended;                // the compressed data have ended (or were found damaged)
+    int inflating;            // inflate_state was set up and needs inflateEnd
+    z_stream inflate_state;
+    unsigned char input[STREAM_GZ_INPUT_BYTES];
+    unsigned char output[STREAM_GZ_OUTPUT_BYTES];
+    unsigned char *read_pointer; // the next undelivered byte in output
+};
+
+// Opening and closing. Modes are the C library's ("rb", "wb", ...); a mode beginning with "~" first
+// copies an existing file to the first free "<path>.~N~". Writing modes make the parent folders.
+// Null / 0 when the name cannot be opened; nothing is left open or allocated.
+Stream *stream_open(const char *name, const char *mode);
+int stream_open_into(Stream *stream, const char *name, const char *mode);
+// A plain path ("@" is not interpreted), with the ".gz" fallback for reading.
+int vfs_open_file(Stream *stream, const char *path, const char *mode);
+// Flushes, closes and frees; the close call's result (0 on success).
+int stream_close(Stream *stream);
+// The same on a caller's record, which is not freed; its file becomes null.
+int stream_close_keep(Stream *stream);
+
+// Reading. Each takes the pushed-back byte first.
+int stream_getc(Stream *stream);                      // 0..255, or -1 at the end
+int stream_peek(Stream *stream);                      // the next byte, left pending; -1 at the end
+char *stream_gets(Stream *stream, char *buffer, int n); // a line with its newline; null at the end
+int stream_read(Stream *stream, void *buffer, int n); // the number of bytes read
+// Plain data only: 0 for gzip, or a position at or beyond the limit. Drops the pushed-back byte.
+int stream_seek(Stream *stream, int position);
+
+// Formatted input: the program's own scanf (see scanf.cpp for its conversions and return rules).
+int stream_scanf(Stream *stream, const char *format, ...);
+int stream_vscanf(Stream *stream, const char *format, va_list args);
+// Flags of the two number readers.
+enum { SCAN_SUPPRESS = 1, SCAN_SHORT = 2, SCAN_LONG = 4, SCAN_LONG_LONG = 8 };
+// One integer (base 10, 8, 16, or 0 for automatic) or float conversion at the look-ahead. Width 0
+// means 1000000. -1 when the data end at the first byte, 0 when no number was read, 1 when one was
+// (stored through the next pointer of args unless suppressed).
+int stream_scan_integer(Stream *stream, va_list *args, int base, int width, int flags);
+int stream_scan_float(Stream *stream, va_list *args, int width, int flags);
+// One "%d": the value, or -2147483648 when no number was read.
+int stream_read_int(Stream *stream);
+// Skips white space and "#" comment lines. Returns 0.
+int stream_skip_comments(Stream *stream);
+
+// Writing goes straight to the file: no limit, no position, no compression.
+int stream_putc(Stream *stream, int byte);           // 1 when written
+int stream_puts(Stream *stream, const char *text);   // the underlying write's result
+int stream_write(Stream *stream, const void *data, int n); // bytes written
+int stream_printf(Stream *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int stream_flush(Stream *stream);
+
+// gzip: the member header is parsed here, then raw deflate data are inflated.
+int stream_gz_begin(Stream *stream);                    // 1 when inflating can start
+int stream_gz_read(Stream *stream, void *buffer, int n); // inflated bytes delivered
+
+// Folders and helpers.
+// The i-th search folder (ends in "/"), or null when i is negative or past the end. Made on first use.
+const char *vfs_search_dir(int i);
+// a followed by b, "\" turned into "/" and runs of "/" collapsed; a new allocation the caller frees;
+// null when either is null or memory runs out.
+char *vfs_join_path(const char *a, const char *b);
+// Renames a file; "@" names are in search folder 0. 1 on success.
+int vfs_rename(const char *from, const char *to);
+// Makes search folder 0 and asks the desktop to open it (xdg-open). 1 when it was started.
+int vfs_open_home_folder();
+// Names the log file (search folder 0 + "lastlog.txt") and checks the data folder: 1 when a search
+// folder holds the genuine marker archive.
+int setup_log_and_find_data();
+// 1 when the game-file name (without its "@") may be used: no ".." component, no leading "/", no "\".
+int vfs_name_allowed(const char *name);
+// Makes every folder on the way to path (the text before each "/"). Paths over 1023 characters: nothing.
+void vfs_make_parent_dirs(const char *path);
+
+// The file index over the search folders and their ".saf" archives, built once on first use.
+struct FileIndexEntry {
+    const char *path; // the real file: full path, or the archive's path (shared by its members)
+    const char *name; // what lookups match: the path after the search folder, or the member name
+    int32_t offset;   // of the data within the real file
+    int32_t size;
+    int32_t source;   // search folder index, or D + k for the members of the k-th archive
+    int member;       // 1 for an archive member (name is its own copy, path is shared)
+};
+
+extern GrowArray g_file_index; // of FileIndexEntry, sorted by vfs_compare_entries
+
+// Builds the index on its first call; 1, or 0 when the unique-name list cannot be allocated.
+int vfs_build_index();
+// Adds every file below directory (names after its first prefix_length characters). 0 when the folder
+// cannot be listed or memory runs out, else 1.
+int vfs_scan_directory(const char *directory, int prefix_length, int source);
+// Names without regard to case (signed bytes after tolower), then smaller source, then scan order.
+int vfs_compare_entries(const void *a, const void *b);
+// The first entry with that name (case ignored), or -1.
+int vfs_find_entry(const GrowArray *index, const char *name);
+// The sorted, null-terminated list of unique names (builds the index on first use); null when it
+// could not be allocated.
+const char *const *vfs_list_names();
+// "<name> -> <path>" of entry i, cut to size - 1 characters; 1, or 0 outside the index.
+int vfs_describe_entry(int i, char *buffer, int size);
+// Fills paths ("@" names, const char *) and names (variant names) with the ".png" skins whose base name
+// begins with prefix; entry 0 is the default: path null, name "default".
+void list_skin_variants(GrowArray *paths, GrowArray *names, const char *prefix);
+
+// Tests only: forget the search folders and the index so the next use makes them again from the
+// current environment.
+void vfs_reset_for_tests();
