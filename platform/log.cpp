@@ -24,11 +24,17 @@ void wexl_format_stamp(char *out, int size, int64_t ms)
              (int)(total_seconds / 60 % 60), (int)(total_seconds % 60), hundredths);
 }
 
+static void (*s_commit_hook)();
+
 static void commit_log()
 {
     fflush(s_log_file);
     fsync(fileno(s_log_file));
+    if (s_commit_hook)
+        s_commit_hook();
 }
+
+void wexl_log_set_commit_hook(void (*hook)()) { s_commit_hook = hook; }
 
 // The first call of the run: decide the file, open it, write the banner.
 static void open_log(const char *format)

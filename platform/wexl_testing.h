@@ -5,3 +5,5 @@
 void wexl_log_reset_for_tests();
 // Forgets the settings text, so the next query reads WEXL_OPTIONS again.
 void wexl_options_reset_for_tests();
+// Called after every line that is committed to disk (null for none).
+void wexl_log_set_commit_hook(void (*hook)());

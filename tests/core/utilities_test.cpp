@@ -1,0 +1,175 @@
+// Growable arrays, the string pool, the heap sort, suffix replacement, working-set figures and the
+// out-of-memory exit.
+#include "core/core.h"
+#include "platform/wexl_base.h"
+#include "platform/wexl_testing.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(GrowArray, StartsAtSixteenDoublesAndBoundsIndex)
+{
+    GrowArray a;
+    grow_array_init(&a, sizeof(double));
+    EXPECT_EQ(a.capacity, 16);
+    EXPECT_EQ(a.count, 0);
+    for (int i = 0; i < 17; i++) {
+        double v = i * 0.5;
+        ASSERT_EQ(grow_array_append(&a, &v), 1);
+    }
+    EXPECT_EQ(a.capacity, 32);
+    ASSERT_EQ(grow_array_append(&a, nullptr), 1);
+    EXPECT_EQ(*(double *)grow_array_at(&a, 16), 8.0);
+    EXPECT_EQ(*(double *)grow_array_at(&a, 17), 0.0);
+    EXPECT_EQ(grow_array_at(&a, -1), nullptr);
+    EXPECT_EQ(grow_array_at(&a, a.count), nullptr);
+    grow_array_free(&a);
+}
+
+TEST(PoolString, EqualTextsShareOneCopy)
+{
+    char a[] = "rider-one", b[] = "rider-one";
+    const char *p = pool_string(a);
+    EXPECT_NE(p, a);
+    EXPECT_EQ(pool_string(b), p);
+    EXPECT_NE(pool_string("Rider-one"), p);
+    // Many names: the pool keeps growing and still finds the first.
+    for (int i = 0; i < 100; i++)
+        pool_string(("name" + std::to_string(i)).c_str());
+    EXPECT_EQ(pool_string("rider-one"), p);
+    EXPECT_STREQ(pool_string("name42"), "name42");
+}
+
+static int compare_int(const void *a, const void *b)
+{
+    int x = *(const int *)a, y = *(const int *)b;
+    return x > y ? 1 : x < y ? -1 : 0;
+}
+
+struct Entry {
+    int key;
+    char pad[8]; // 12-byte records, like the running order
+};
+static int compare_entry(const void *a, const void *b)
+{
+    return ((const Entry *)a)->key - ((const Entry *)b)->key;
+}
+
+TEST(HeapSort, MatchesStdSortOverATable)
+{
+    std::mt19937 gen(7);
+    std::vector<std::vector<int>> inputs = {{}, {5}, {2, 1}, {1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}, {3, 3, 3, 3},
+                                            {1, -1, 0, 2147483647, -2147483647}};
+    for (int n : {7, 16, 33, 1000}) {
+        std::vector<int> v(n);
+        for (int &x : v)
+            x = (int)(gen() % 50) - 25;
+        inputs.push_back(v);
+    }
+    for (const auto &input : inputs) {
+        std::vector<int> mine = input, ref = input;
+        heap_sort(mine.data(), (int)mine.size(), sizeof(int), compare_int);
+        std::sort(ref.begin(), ref.end());
+        EXPECT_EQ(mine, ref);
+    }
+}
+
+TEST(HeapSort, MovesWholeRecords)
+{
+    std::vector<Entry> v(50);
+    for (int i = 0; i < 50; i++) {
+        v[i].key = (i * 37) % 50;
+        snprintf(v[i].pad, sizeof v[i].pad, "%d", v[i].key);
+    }
+    heap_sort(v.data(), (int)v.size(), sizeof(Entry), compare_entry);
+    for (int i = 0; i < 50; i++) {
+        EXPECT_EQ(v[i].key, i);
+        EXPECT_EQ(atoi(v[i].pad), i);
+    }
+}
+
+TEST(ReplaceSuffix, Table)
+{
+    struct Case {
+        const char *name, *suffix, *replacement, *result;
+    } cases[] = {
+        {"skin.png", ".png", "_norm.png", "skin_norm.png"},
+        {".png", ".png", "_spec.png", "_spec.png"},
+        {"png", ".png", "x", nullptr},
+        {"skin.jpg", ".png", "x", nullptr},
+        {"skin.PNG", ".png", "x", nullptr},
+        {"a.png.png", ".png", "", "a.png"},
+    };
+    for (const Case &c : cases) {
+        char *r = replace_suffix(c.name, c.suffix, c.replacement);
+        if (!c.result) {
+            EXPECT_EQ(r, nullptr) << c.name;
+        } else {
+            ASSERT_NE(r, nullptr) << c.name;
+            EXPECT_STREQ(r, c.result);
+        }
+        free(r);
+    }
+}
+
+TEST(WorkingSet, RangesFromSixtyFourBitMemoryFigures)
+{
+    const uint64_t mib = 1024 * 1024;
+    struct Case {
+        uint64_t physical;
+        int ok;
+        uint64_t min, max;
+    } cases[] = {
+        {48 * mib, 0, 0, 0},
+        {64 * mib, 1, 32 * mib, 32 * mib},
+        {512 * mib, 1, 480 * mib, 480 * mib},
+        {4096 * mib, 1, 1024 * mib, 2016 * mib},
+        {24576 * mib, 1, 1024 * mib, 2016 * mib}, // 24 GiB must not wrap to a small figure
+        {(uint64_t)4096 * mib + 16 * mib, 1, 1024 * mib, 2016 * mib},
+    };
+    for (const Case &c : cases) {
+        uint32_t lo = 0, hi = 0;
+        ASSERT_EQ(working_set_range(c.physical, &lo, &hi), c.ok) << c.physical;
+        if (c.ok) {
+            EXPECT_EQ(lo, c.min) << c.physical;
+            EXPECT_EQ(hi, c.max) << c.physical;
+        }
+    }
+}
+
+TEST(WorkingSet, LogLines)
+{
+    wexl_log_reset_for_tests();
+    std::string path = test_make_temp_dir("ws") + "/log.txt";
+    wexl_log(("WEXL_LOGFILE=" + path).c_str());
+    tune_working_set_for(48ull << 20);
+    tune_working_set_for(512ull << 20);
+    tune_working_set();
+    wexl_log_reset_for_tests();
+    std::string s;
+    ASSERT_TRUE(test_read_file(path, &s));
+    EXPECT_NE(s.find("] Working set left alone - less than 64 MB physical memory\n"), std::string::npos);
+    EXPECT_NE(s.find("] Setting working set range to 503316480 - 503316480\n"), std::string::npos);
+    EXPECT_NE(s.find("] Working set successfully updated\n"), std::string::npos);
+}
+
+TEST(AllocOrExit, OutOfMemoryShowsTheBoxAndExitsWithOne)
+{
+    setenv("WEXL_OPTIONS", "[messagebox:no]", 1);
+    EXPECT_EXIT(
+        {
+            void *volatile p = alloc_or_exit((size_t)1 << 62);
+            (void)p;
+        },
+        testing::ExitedWithCode(1), "Error: Out of virtual memory");
+}
+
+} // namespace
