@@ -70,9 +70,12 @@ static void open_log(const char *format)
     wexl_log("WEXL 0.31\n");
 }
 
-void wexl_log(const char *format, ...)
+// One call of the log: a naming message, a command, or a stamped line. With raw set the text is
+// written as it stands, otherwise it is a printf format over ap.
+static void log_line(const char *format, bool raw, va_list ap)
 {
     bool naming = format && strncmp(format, k_naming_prefix, sizeof k_naming_prefix - 1) == 0;
+    // The path of a naming message is its raw text: it is never used as a format.
     if (!s_log_started)
         open_log(format);
     // A naming message is never a line of the log, first or not.
@@ -95,13 +98,31 @@ void wexl_log(const char *format, ...)
     char stamp[48];
     wexl_format_stamp(stamp, sizeof stamp, wexl_time_ms());
     fputs(stamp, f);
-    va_list ap;
-    va_start(ap, format);
-    vfprintf(f, format, ap);
-    va_end(ap);
+    if (raw)
+        fputs(format, f);
+    else
+        vfprintf(f, format, ap);
     if (s_log_flush)
         commit_log();
 }
+
+void wexl_log(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    log_line(format, false, ap);
+    va_end(ap);
+}
+
+static void log_raw(const char *text, ...)
+{
+    va_list ap;
+    va_start(ap, text);
+    log_line(text, true, ap);
+    va_end(ap);
+}
+
+void wexl_log_raw(const char *text) { log_raw(text); }
 
 void wexl_log_close()
 {

@@ -7,6 +7,9 @@
 // the log file: a format beginning "WEXL_LOGFILE=" names it (its raw text, never formatted). A format
 // whose first byte is 0x13 is a command: "FLUSH" commits every following line to disk, "NOFLUSH" stops.
 void wexl_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// wexl_log of a text that is written as it stands, never used as a format: the naming message
+// "WEXL_LOGFILE=" + path goes through here, since a path may hold '%'.
+void wexl_log_raw(const char *text);
 void wexl_log_close();
 
 // Settings from the environment variable WEXL_OPTIONS, e.g. "[threaded:yes][sound-rate:44100]".

@@ -18,7 +18,7 @@ struct RingFixture : testing::Test {
     {
         wexl_log_reset_for_tests();
         log_path = test_make_temp_dir("ring") + "/log.txt";
-        wexl_log(("WEXL_LOGFILE=" + log_path).c_str());
+        wexl_log_raw(("WEXL_LOGFILE=" + log_path).c_str());
         g_message_ring = MessageRing{};
         g_message_ring.line_limit = 5;
         message_ring_clear();

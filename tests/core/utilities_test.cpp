@@ -149,7 +149,7 @@ TEST(WorkingSet, LogLines)
 {
     wexl_log_reset_for_tests();
     std::string path = test_make_temp_dir("ws") + "/log.txt";
-    wexl_log(("WEXL_LOGFILE=" + path).c_str());
+    wexl_log_raw(("WEXL_LOGFILE=" + path).c_str());
     tune_working_set_for(48ull << 20);
     tune_working_set_for(512ull << 20);
     tune_working_set();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -59,11 +60,24 @@ struct LogFixture : testing::Test {
 TEST_F(LogFixture, NamingMessageOpensPathAndIsNotWritten)
 {
     std::string path = dir + "/100%s.txt";
-    wexl_log(("WEXL_LOGFILE=" + path).c_str());
+    wexl_log_raw(("WEXL_LOGFILE=" + path).c_str());
     wexl_log("hello %d\n", 7);
     wexl_log_close();
     EXPECT_EQ(unstamped(contents(path)),
               "Logfile \"" + path + "\" opened\nWEXL 0.31\nhello 7\n");
+}
+
+TEST_F(LogFixture, NamingThroughTheFormattedCallStillTakesTheRawText)
+{
+    std::string path = dir + "/50%d%s%n.txt";
+    wexl_log_raw("");
+    wexl_log_reset_for_tests();
+    const char *text = strdup(("WEXL_LOGFILE=" + path).c_str());
+    wexl_log(text, 0); // the path must not be formatted
+    wexl_log("x\n");
+    wexl_log_close();
+    EXPECT_EQ(unstamped(contents(path)), "Logfile \"" + path + "\" opened\nWEXL 0.31\nx\n");
+    free((void *)text);
 }
 
 TEST_F(LogFixture, LaterNamingMessageIsNeverALine)
@@ -71,7 +85,7 @@ TEST_F(LogFixture, LaterNamingMessageIsNeverALine)
     std::string path = dir + "/env.txt";
     setenv("WEXL_LOGFILE", path.c_str(), 1);
     wexl_log("first\n");
-    wexl_log(("WEXL_LOGFILE=" + dir + "/other.txt").c_str());
+    wexl_log_raw(("WEXL_LOGFILE=" + dir + "/other.txt").c_str());
     wexl_log_close();
     EXPECT_EQ(unstamped(contents(path)), "Logfile \"" + path + "\" opened\nWEXL 0.31\nfirst\n");
 }
@@ -81,7 +95,7 @@ TEST_F(LogFixture, EnvironmentWinsAndAppendPrefix)
     std::string path = dir + "/append.txt";
     ASSERT_TRUE(test_write_text(path, "old\n"));
     setenv("WEXL_LOGFILE", (">>" + path).c_str(), 1);
-    wexl_log(("WEXL_LOGFILE=" + dir + "/ignored.txt").c_str());
+    wexl_log_raw(("WEXL_LOGFILE=" + dir + "/ignored.txt").c_str());
     wexl_log("new\n");
     wexl_log_close();
     EXPECT_EQ(unstamped(contents(path)), "old\nLogfile \"" + path + "\" opened\nWEXL 0.31\nnew\n");
@@ -104,7 +118,7 @@ TEST_F(LogFixture, OrdinaryFirstLineLeavesNoLog)
 {
     wexl_log("nobody hears this\n");
     std::string path = dir + "/late.txt";
-    wexl_log(("WEXL_LOGFILE=" + path).c_str());
+    wexl_log_raw(("WEXL_LOGFILE=" + path).c_str());
     wexl_log("nor this\n");
     std::string s;
     EXPECT_FALSE(test_read_file(path, &s));
@@ -113,7 +127,7 @@ TEST_F(LogFixture, OrdinaryFirstLineLeavesNoLog)
 TEST_F(LogFixture, ClosedLogDropsLinesAndNeverReopens)
 {
     std::string path = dir + "/closed.txt";
-    wexl_log(("WEXL_LOGFILE=" + path).c_str());
+    wexl_log_raw(("WEXL_LOGFILE=" + path).c_str());
     wexl_log(nullptr);
     wexl_log("after close\n");
     EXPECT_EQ(contents(path).find("after close"), std::string::npos);
@@ -125,7 +139,7 @@ static void count_commit() { s_commits++; }
 TEST_F(LogFixture, FlushCommands)
 {
     std::string path = dir + "/flush.txt";
-    wexl_log(("WEXL_LOGFILE=" + path).c_str());
+    wexl_log_raw(("WEXL_LOGFILE=" + path).c_str());
     wexl_log_set_commit_hook(count_commit);
     s_commits = 0;
     wexl_log("a\n");
@@ -167,7 +181,7 @@ struct OptionsFixture : LogFixture {
     void use(const char *options)
     {
         log_path = dir + "/options-log.txt";
-        wexl_log(("WEXL_LOGFILE=" + log_path).c_str());
+        wexl_log_raw(("WEXL_LOGFILE=" + log_path).c_str());
         setenv("WEXL_OPTIONS", options, 1);
         wexl_options_reset_for_tests();
     }
