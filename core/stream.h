@@ -35,6 +35,7 @@ struct Stream {
     unsigned char input[STREAM_GZ_INPUT_BYTES];
     unsigned char output[STREAM_GZ_OUTPUT_BYTES];
     unsigned char *read_pointer; // the next undelivered byte in output
+    char label[256];             // the opened path (cut), for messages about damaged data
 };
 
 // Opening and closing. Modes are the C library's ("rb", "wb", ...); a mode beginning with "~" first
@@ -109,6 +110,7 @@ struct FileIndexEntry {
     int32_t size;
     int32_t source;   // search folder index, or D + k for the members of the k-th archive
     int member;       // 1 for an archive member (name is its own copy, path is shared)
+    int order;        // scan order, the last tie-break of the sort
 };
 
 extern GrowArray g_file_index; // of FileIndexEntry, sorted by vfs_compare_entries

@@ -1,0 +1,14 @@
+// Private to the file layer.
+#pragma once
+
+// Frees the search folders; the next vfs_search_dir makes them again.
+void vfs_forget_search_dirs();
+// Frees the file index and its unique-name list; the next use builds them again.
+void vfs_forget_index();
+// Reads one ".saf" archive into the index with the given source number.
+void vfs_read_archive(const char *path, int source);
+struct FileIndexEntry;
+// Appends an entry to the index with the next scan order. 0 when memory runs out.
+int vfs_add_entry(const FileIndexEntry *entry);
+// a followed by b into out; 0 (out empty) when the whole text would not fit in size bytes.
+int vfs_concat(char *out, int size, const char *a, const char *b);
