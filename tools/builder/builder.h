@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct BuilderContext {
     std::string game_dir;   // the data folder being written (build/game)
@@ -17,5 +18,15 @@ bool builder_write_seed(const BuilderContext &ctx, const std::string &target, co
 // Makes a folder and its parents; true when it exists afterwards.
 bool builder_make_dirs(const std::string &path);
 
+// Deterministic writers of the file layer's formats: a gzip member with modification time 0, and a
+// ".saf" archive of members in the given order.
+struct BuilderMember {
+    std::string name;
+    std::string bytes;
+};
+std::string builder_gzip(const std::string &data);
+std::string builder_archive(const std::vector<BuilderMember> &members);
+
 // The steps, run in this order by the builder's main.
 bool build_marker(const BuilderContext &ctx);
+bool build_archives(const BuilderContext &ctx);

@@ -10,6 +10,7 @@ struct BuilderStep {
 
 static const BuilderStep k_steps[] = {
     {"marker", build_marker},
+    {"archives", build_archives},
 };
 
 int main(int argc, char **argv)
