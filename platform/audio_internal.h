@@ -131,6 +131,24 @@ int waveout_fragment_count();
 
 // ---- "dsnd" driver ----
 
+struct SndDevice;
+struct SndBuffer;
+
+// The driver's handle.
+struct DsndRecord {
+    SndDevice *device;
+};
+
+// The WexlSound of the "dsnd" driver.
+struct DsndVoice {
+    DsndRecord *record;
+    SndBuffer *buffer;
+    SampleBlock *block;   // the driver's own copy of the samples, to refill a lost buffer
+    int volume;
+    int pan;
+    uint8_t loop;
+};
+
 WexlAudio *dsnd_open(WexlWindow *window);
 void dsnd_close(WexlAudio *audio);
 // Volume 0..0x7FFF to hundredths of a decibel, -10000..0.

@@ -8,19 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-struct DsndRecord {
-    SndDevice *device;
-};
-
-struct DsndVoice {
-    DsndRecord *record;
-    SndBuffer *buffer;
-    SampleBlock *block;   // the driver's own copy of the samples, to refill a lost buffer
-    int volume;
-    int pan;
-    uint8_t loop;
-};
-
 WexlAudio *dsnd_open(WexlWindow *)
 {
     DsndRecord *r = (DsndRecord *)calloc(1, sizeof(DsndRecord));
