@@ -200,15 +200,7 @@ int vfs_open_home_folder()
     return posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0 ? 1 : 0;
 }
 
-// The log takes a naming message as its raw text; the call goes through a plain pointer so that the
-// text is never treated as a format here either.
-static void name_log_file(const char *text)
-{
-    void (*log_line)(const char *, ...) = wexl_log;
-    log_line(text);
-}
-
-static int marker_matches(const char *path)
+int vfs_file_matches_digest(const char *path, const char *hex)
 {
     FILE *f = fopen(path, "rb");
     if (!f)
@@ -229,7 +221,7 @@ static int marker_matches(const char *path)
     }
     fclose(f);
     ripemd160_final(&state);
-    return digest_matches_hex(k_marker_digest_hex, state.digest);
+    return digest_matches_hex(hex, state.digest);
 }
 
 int setup_log_and_find_data()
@@ -240,11 +232,11 @@ int setup_log_and_find_data()
         char path[1024 - 13], text[1024];
         // A cut name would log into another file.
         if (vfs_concat(path, sizeof path, home, "lastlog.txt") && vfs_concat(text, sizeof text, "WEXL_LOGFILE=", path))
-            name_log_file(text);
+            wexl_log_raw(text); // a path may hold '%': never a format
     }
     for (int i = 0; vfs_search_dir(i); i++) {
         char path[1024];
-        if (vfs_concat(path, sizeof path, vfs_search_dir(i), KV_MARKER_NAME) && marker_matches(path))
+        if (vfs_concat(path, sizeof path, vfs_search_dir(i), KV_MARKER_NAME) && vfs_file_matches_digest(path, k_marker_digest_hex))
             return 1;
     }
     return 0;

@@ -12,3 +12,6 @@ struct FileIndexEntry;
 int vfs_add_entry(const FileIndexEntry *entry);
 // a followed by b into out; 0 (out empty) when the whole text would not fit in size bytes.
 int vfs_concat(char *out, int size, const char *a, const char *b);
+// 1 when the RIPEMD-160 digest of the file's first 1,048,576 bytes (read in 256-byte blocks) is the
+// one given as 40 hexadecimal digits.
+int vfs_file_matches_digest(const char *path, const char *hex);

@@ -1,0 +1,371 @@
+// The file layer against bare baselines over the same data: "%f" through stream_scanf against strtod,
+// gzip stream_read against zlib's gzread, and building the file index of 10,000 files (against a bare
+// readdir and lstat walk) and of one 1,000-member archive (against reading its header lines).
+// The closing lines give each pair's time ratio (ours / baseline) measured in this run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <ftw.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include "core/stream.h"
+
+namespace {
+
+enum { FLOAT_TOKENS = 200000, INDEX_FILES = 10000, ARCHIVE_MEMBERS = 1000, READ_PIECE = 65536 };
+
+std::string g_root;
+
+const std::string &root()
+{
+    if (g_root.empty()) {
+        char pattern[] = "/tmp/kv-bench-files-XXXXXX";
+        if (!mkdtemp(pattern))
+            abort();
+        g_root = pattern;
+    }
+    return g_root;
+}
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        abort();
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+// Folders of their own for the index runs, so each measures exactly its own tree.
+void use_folders(const std::string &data)
+{
+    setenv("KV_HOME", data.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root() + "/no-home").c_str(), 1);
+    vfs_reset_for_tests();
+}
+
+const std::string &float_text()
+{
+    static std::string text;
+    if (text.empty()) {
+        uint32_t x = 12345;
+        char token[32];
+        for (int i = 0; i < FLOAT_TOKENS; i++) {
+            x = x * 1664525u + 1013904223u;
+            snprintf(token, sizeof token, "%s%u.%03u%s", (x & 1) ? "-" : "", x >> 20, (x >> 4) % 1000,
+                     i % 8 == 7 ? "\n" : " ");
+            text += token;
+        }
+    }
+    return text;
+}
+
+const std::string &float_path()
+{
+    static std::string path;
+    if (path.empty()) {
+        path = root() + "/floats.txt";
+        write_file(path, float_text());
+    }
+    return path;
+}
+
+void BM_ScanFloat_Stream(benchmark::State &state)
+{
+    const std::string &path = float_path();
+    for (auto _ : state) {
+        Stream *s = stream_open(path.c_str(), "rb");
+        float v, sum = 0;
+        int n = 0;
+        while (stream_scanf(s, "%f", &v) == 1) {
+            sum += v;
+            n++;
+        }
+        stream_close(s);
+        if (n != FLOAT_TOKENS)
+            state.SkipWithError("wrong token count");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * FLOAT_TOKENS);
+}
+BENCHMARK(BM_ScanFloat_Stream)->Unit(benchmark::kMillisecond);
+
+void BM_ScanFloat_Strtod(benchmark::State &state)
+{
+    const std::string &text = float_text();
+    for (auto _ : state) {
+        const char *p = text.c_str();
+        char *end;
+        float sum = 0;
+        int n = 0;
+        for (;;) {
+            double v = strtod(p, &end);
+            if (end == p)
+                break;
+            sum += (float)v;
+            n++;
+            p = end;
+        }
+        if (n != FLOAT_TOKENS)
+            state.SkipWithError("wrong token count");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * FLOAT_TOKENS);
+}
+BENCHMARK(BM_ScanFloat_Strtod)->Unit(benchmark::kMillisecond);
+
+// 16 MiB of text, compressed by zlib's own gzip writer.
+const std::string &gzip_path(size_t *plain_size)
+{
+    static std::string path;
+    static size_t size;
+    if (path.empty()) {
+        path = root() + "/big.txt.gz";
+        gzFile g = gzopen(path.c_str(), "wb6");
+        std::string chunk;
+        for (int i = 0; i < 4096; i++)
+            chunk += "line " + std::to_string(i * 2654435761u % 100000) + " of the benchmark text\n";
+        while (size < (16u << 20)) {
+            gzwrite(g, chunk.data(), (unsigned)chunk.size());
+            size += chunk.size();
+        }
+        gzclose(g);
+    }
+    *plain_size = size;
+    return path;
+}
+
+void BM_GzipRead_Stream(benchmark::State &state)
+{
+    size_t size;
+    std::string path = gzip_path(&size);
+    path.resize(path.size() - 3); // opened by its plain name: the ".gz" fallback
+    std::vector<char> buffer(READ_PIECE);
+    for (auto _ : state) {
+        Stream *s = stream_open(path.c_str(), "rb");
+        size_t total = 0;
+        for (int n; (n = stream_read(s, buffer.data(), READ_PIECE)) > 0;)
+            total += n;
+        stream_close(s);
+        if (total != size)
+            state.SkipWithError("wrong byte count");
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)size);
+}
+BENCHMARK(BM_GzipRead_Stream)->Unit(benchmark::kMillisecond);
+
+void BM_GzipRead_Gzread(benchmark::State &state)
+{
+    size_t size;
+    const std::string &path = gzip_path(&size);
+    std::vector<char> buffer(READ_PIECE);
+    for (auto _ : state) {
+        gzFile g = gzopen(path.c_str(), "rb");
+        size_t total = 0;
+        for (int n; (n = gzread(g, buffer.data(), READ_PIECE)) > 0;)
+            total += n;
+        gzclose(g);
+        if (total != size)
+            state.SkipWithError("wrong byte count");
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)size);
+}
+BENCHMARK(BM_GzipRead_Gzread)->Unit(benchmark::kMillisecond);
+
+// Byte-at-a-time reads of the same compressed file: the formatted input's access pattern.
+void BM_GzipGetc_Stream(benchmark::State &state)
+{
+    size_t size;
+    std::string path = gzip_path(&size);
+    path.resize(path.size() - 3);
+    for (auto _ : state) {
+        Stream *s = stream_open(path.c_str(), "rb");
+        size_t total = 0;
+        while (stream_getc(s) >= 0)
+            total++;
+        stream_close(s);
+        if (total != size)
+            state.SkipWithError("wrong byte count");
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)size);
+}
+BENCHMARK(BM_GzipGetc_Stream)->Unit(benchmark::kMillisecond);
+
+void BM_GzipGetc_Gzgetc(benchmark::State &state)
+{
+    size_t size;
+    const std::string &path = gzip_path(&size);
+    for (auto _ : state) {
+        gzFile g = gzopen(path.c_str(), "rb");
+        size_t total = 0;
+        while (gzgetc(g) >= 0)
+            total++;
+        gzclose(g);
+        if (total != size)
+            state.SkipWithError("wrong byte count");
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)size);
+}
+BENCHMARK(BM_GzipGetc_Gzgetc)->Unit(benchmark::kMillisecond);
+
+const std::string &tree()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = root() + "/tree";
+        mkdir(dir.c_str(), 0755);
+        for (int d = 0; d < 100; d++) {
+            std::string sub = dir + "/folder" + std::to_string(d);
+            mkdir(sub.c_str(), 0755);
+            for (int f = 0; f < INDEX_FILES / 100; f++)
+                write_file(sub + "/file" + std::to_string(f * 37 % 101) + "_" + std::to_string(f) + ".txt", "x");
+        }
+    }
+    return dir;
+}
+
+void BM_Index10000_Build(benchmark::State &state)
+{
+    use_folders(tree());
+    for (auto _ : state) {
+        vfs_reset_for_tests();
+        vfs_build_index();
+        if (g_file_index.count != INDEX_FILES)
+            state.SkipWithError("wrong entry count");
+    }
+    vfs_reset_for_tests();
+    state.SetItemsProcessed((int64_t)state.iterations() * INDEX_FILES);
+}
+BENCHMARK(BM_Index10000_Build)->Unit(benchmark::kMillisecond);
+
+int g_walk_count;
+int count_entry(const char *, const struct stat *st, int kind, struct FTW *)
+{
+    if (kind == FTW_F && S_ISREG(st->st_mode))
+        g_walk_count++;
+    return 0;
+}
+
+void BM_Index10000_BareWalk(benchmark::State &state)
+{
+    const std::string &dir = tree();
+    for (auto _ : state) {
+        g_walk_count = 0;
+        nftw(dir.c_str(), count_entry, 32, FTW_PHYS);
+        if (g_walk_count != INDEX_FILES)
+            state.SkipWithError("wrong entry count");
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * INDEX_FILES);
+}
+BENCHMARK(BM_Index10000_BareWalk)->Unit(benchmark::kMillisecond);
+
+const std::string &archive_dir()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = root() + "/archive";
+        mkdir(dir.c_str(), 0755);
+        std::string header, body;
+        for (int i = 0; i < ARCHIVE_MEMBERS; i++) {
+            std::string bytes = "member " + std::to_string(i) + "\n";
+            header += std::to_string(bytes.size()) + " models/part" + std::to_string(i * 7 % 1000) + "_" +
+                      std::to_string(i) + ".txt\n";
+            body += bytes;
+        }
+        write_file(dir + "/big.saf", header + "-\n" + body);
+    }
+    return dir;
+}
+
+void BM_Archive1000_Build(benchmark::State &state)
+{
+    use_folders(archive_dir());
+    for (auto _ : state) {
+        vfs_reset_for_tests();
+        vfs_build_index();
+        if (g_file_index.count != ARCHIVE_MEMBERS + 1)
+            state.SkipWithError("wrong entry count");
+    }
+    vfs_reset_for_tests();
+    state.SetItemsProcessed((int64_t)state.iterations() * ARCHIVE_MEMBERS);
+}
+BENCHMARK(BM_Archive1000_Build)->Unit(benchmark::kMillisecond);
+
+void BM_Archive1000_BareHeader(benchmark::State &state)
+{
+    std::string path = archive_dir() + "/big.saf";
+    for (auto _ : state) {
+        FILE *f = fopen(path.c_str(), "rb");
+        char line[1024];
+        long sum = 0;
+        int n = 0;
+        while (fgets(line, sizeof line, f) && strcmp(line, "-\n") != 0) {
+            sum += strtol(line, nullptr, 10);
+            n++;
+        }
+        fclose(f);
+        if (n != ARCHIVE_MEMBERS)
+            state.SkipWithError("wrong member count");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * ARCHIVE_MEMBERS);
+}
+BENCHMARK(BM_Archive1000_BareHeader)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+                times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void print_ratio(const char *what, const char *ours, const char *base)
+    {
+        auto a = times.find(ours), b = times.find(base);
+        if (a == times.end() || b == times.end() || b->second <= 0) {
+            printf("%s: not measured\n", what);
+            return;
+        }
+        printf("%s: ours / baseline time = %.3f (%s %.4g, %s %.4g per iteration)\n", what, a->second / b->second,
+               ours, a->second, base, b->second);
+    }
+};
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    use_folders(root() + "/empty");
+    RatioReporter reporter(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratio("stream_scanf \"%f\" vs strtod, 200,000 tokens", "BM_ScanFloat_Stream", "BM_ScanFloat_Strtod");
+    reporter.print_ratio("gzip stream_read vs gzread, 16 MiB", "BM_GzipRead_Stream", "BM_GzipRead_Gzread");
+    reporter.print_ratio("gzip stream_getc vs gzgetc, 16 MiB", "BM_GzipGetc_Stream", "BM_GzipGetc_Gzgetc");
+    reporter.print_ratio("index of 10,000 files vs bare walk", "BM_Index10000_Build", "BM_Index10000_BareWalk");
+    reporter.print_ratio("index of a 1,000-member archive vs bare header read", "BM_Archive1000_Build",
+                         "BM_Archive1000_BareHeader");
+    benchmark::Shutdown();
+    vfs_reset_for_tests();
+    nftw(root().c_str(), remove_entry, 32, FTW_DEPTH | FTW_PHYS);
+    return 0;
+}
