@@ -1,6 +1,7 @@
-// The program's entry. For now it sets up the log and the message ring and ends cleanly; the frame
-// loop arrives with the game shell.
+// The program's entry. For now it clears the message ring, names the log in the home folder, checks
+// the data folder and ends cleanly; the frame loop arrives with the game shell.
 #include "core/core.h"
+#include "core/stream.h"
 #include "platform/wexl.h"
 
 #include <ode/ode.h>
@@ -8,8 +9,13 @@
 int main(int, char **)
 {
     message_ring_clear();
+    if (!setup_log_and_find_data()) {
+        wexl_message_box("Problem starting Kelvarro", "Can't find game data\n");
+        wexl_log(nullptr);
+        return 0;
+    }
     dInitODE2(0);
-    wexl_log("Kelvarro starting\n");
+    wexl_log("Game data found\n");
     dCloseODE();
     wexl_log(nullptr);
     return 0;
