@@ -1,0 +1,233 @@
+// Animated textures ("ANIM1"): frames read from predictive data or PNG files, a step table, and the
+// per-tick re-upload of the frame that is due.
+//
+// After the word: "S F T loop", S frame indices, then F frames, each "Q7" followed directly by a
+// predictive picture or "PNG" followed by the rest of the line naming a PNG file.
+#include "gfx/texture.h"
+
+#include "core/stream.h"
+#include "gfx/gl_funcs.h"
+#include "gfx/image.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+enum {
+    ANIM_MAX_STEPS = 65536,
+    ANIM_MAX_FRAMES = 4096,
+};
+// All frames of one animation together may hold at most this many bytes.
+static const size_t k_anim_max_bytes = (size_t)256 << 20;
+
+static TextureAnim *alloc_anim(int steps, int frames)
+{
+    size_t bytes = sizeof(TextureAnim) + sizeof(TextureFrame) * (size_t)frames + sizeof(int) * (size_t)steps;
+    TextureAnim *a = (TextureAnim *)alloc_or_exit(bytes);
+    memset(a, 0, bytes);
+    a->frames = (TextureFrame *)(a + 1);
+    a->steps = (int *)(a->frames + frames);
+    a->step_count = steps;
+    a->frame_count = frames;
+    return a;
+}
+
+static void free_anim(TextureAnim *a)
+{
+    for (int f = 0; f < a->frame_count; f++)
+        free(a->frames[f].pixels);
+    free(a);
+}
+
+static void trim(char *text)
+{
+    size_t n = strlen(text);
+    while (n > 0 && isspace((unsigned char)text[n - 1]))
+        text[--n] = 0;
+    size_t start = 0;
+    while (text[start] && isspace((unsigned char)text[start]))
+        start++;
+    memmove(text, text + start, n - start + 1);
+}
+
+// One frame; 1 when read. Writes the message of a failure.
+static int read_frame(Stream *s, int index, TextureFrame *frame)
+{
+    char word[16];
+    if (stream_scanf(s, "%15s", word) != 1) {
+        print_message("EOF while reading .seq");
+        return 0;
+    }
+    if (!strcmp(word, "Q7")) {
+        frame->depth = 4;
+        if (!image_read_predictive(word, s, &frame->pixels, &frame->width, &frame->height, 4)) {
+            print_messagef("Error reading .seq frame %d", index);
+            return 0;
+        }
+        return 1;
+    }
+    if (!strcmp(word, "PNG")) {
+        char name[1024];
+        if (!stream_gets(s, name, sizeof name)) {
+            print_message("EOF while reading .seq");
+            return 0;
+        }
+        trim(name);
+        char *info = nullptr;
+        if (!image_read_png(name, &frame->pixels, &frame->width, &frame->height, &frame->depth, &info)) {
+            print_messagef("Can't read %.900s", name);
+            return 0;
+        }
+        free(info);
+        return 1;
+    }
+    print_messagef("Error reading .seq frame %d", index);
+    return 0;
+}
+
+static int read_body(Stream *s, TextureAnim **out)
+{
+    int steps, frames, ticks, loop;
+    if (stream_scanf(s, "%d %d %d %d", &steps, &frames, &ticks, &loop) != 4 || steps <= 0 || frames <= 0)
+        return 0;
+    if (ticks <= 0 || steps > ANIM_MAX_STEPS || frames > ANIM_MAX_FRAMES) {
+        print_messagef("Bad animation header (%d steps, %d frames, %d ticks) reading .seq", steps, frames, ticks);
+        return 0;
+    }
+    TextureAnim *a = alloc_anim(steps, frames);
+    a->ticks_per_step = ticks;
+    a->loop = loop != 0;
+    for (int i = 0; i < steps; i++) {
+        int index;
+        if (stream_scanf(s, "%d ", &index) != 1) {
+            free_anim(a);
+            return 0;
+        }
+        if (index < 0 || index >= frames) {
+            print_messagef("Frame index %d out of range reading .seq", index);
+            free_anim(a);
+            return 0;
+        }
+        a->steps[i] = index;
+    }
+    size_t total = 0;
+    for (int f = 0; f < frames; f++) {
+        TextureFrame *frame = &a->frames[f];
+        if (!read_frame(s, f, frame)) {
+            free_anim(a);
+            return 0;
+        }
+        if (frame->width != a->frames[0].width || frame->height != a->frames[0].height) {
+            print_message("Width/height mismatch reading .seq");
+            free_anim(a);
+            return 0;
+        }
+        if (frame->depth != a->frames[0].depth) {
+            print_message("Depth mismatch reading .seq");
+            free_anim(a);
+            return 0;
+        }
+        total += image_chain_bytes(frame->width, frame->height, frame->depth);
+        if (total > k_anim_max_bytes) {
+            print_message("Animation too large reading .seq");
+            free_anim(a);
+            return 0;
+        }
+    }
+    *out = a;
+    return 1;
+}
+
+unsigned texture_read_animation(Stream *s, int upload_flags)
+{
+    texture_registry_init();
+    TextureAnim *a;
+    if (!read_body(s, &a))
+        return 0;
+    a->current_frame = a->steps[0];
+    const TextureFrame &first = a->frames[a->current_frame];
+    a->tid = texture_upload_chain(first.pixels, first.width, first.height, first.depth, upload_flags);
+    a->start_tick = 0;
+    a->paused = 0;
+    if (!grow_array_append(&g_texture_registry.animations, &a)) {
+        GLuint tid = a->tid;
+        glDeleteTextures(1, &tid);
+        free_anim(a);
+        return 0;
+    }
+    return a->tid;
+}
+
+TextureAnim *texture_find_animation(unsigned tid)
+{
+    if (!g_texture_registry.ready)
+        return nullptr;
+    const GrowArray &list = g_texture_registry.animations;
+    for (int i = 0; i < list.count; i++) {
+        TextureAnim *a = *(TextureAnim **)grow_array_at(&list, i);
+        if (a->tid == tid)
+            return a;
+    }
+    return nullptr;
+}
+
+static void show_frame(TextureAnim *a, int index)
+{
+    const TextureFrame &f = a->frames[index];
+    GLenum format = f.depth == 4 ? GL_RGBA : GL_RGB;
+    GLint old_alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &old_alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, a->tid);
+    const unsigned char *level = f.pixels;
+    int w = f.width, h = f.height;
+    for (int L = 0;; L++) {
+        glTexSubImage2D(GL_TEXTURE_2D, L, 0, 0, w, h, format, GL_UNSIGNED_BYTE, level);
+        if (w == 1 && h == 1)
+            break;
+        level += (size_t)w * h * f.depth;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, old_alignment);
+    a->current_frame = index;
+}
+
+void texture_step_animations(int tick)
+{
+    if (tick < 0 || !g_texture_registry.ready)
+        return;
+    const GrowArray &list = g_texture_registry.animations;
+    for (int i = 0; i < list.count; i++) {
+        TextureAnim *a = *(TextureAnim **)grow_array_at(&list, i);
+        if (a->paused)
+            continue;
+        long long elapsed = (long long)tick - a->start_tick;
+        long long step = (elapsed > 0 ? elapsed : 0) / a->ticks_per_step;
+        if (a->loop)
+            step %= a->step_count;
+        else if (step > a->step_count - 1)
+            step = a->step_count - 1;
+        int frame = a->steps[step];
+        if (frame != a->current_frame)
+            show_frame(a, frame);
+    }
+}
+
+unsigned texture_restart_animation(unsigned tid, int tick)
+{
+    TextureAnim *a = texture_find_animation(tid);
+    if (a) {
+        a->paused = 0;
+        a->start_tick = tick;
+    }
+    return tid;
+}
+
+void texture_pause_animation(unsigned tid)
+{
+    TextureAnim *a = texture_find_animation(tid);
+    if (a)
+        a->paused = 1;
+}
