@@ -30,3 +30,5 @@ std::string builder_archive(const std::vector<BuilderMember> &members);
 // The steps, run in this order by the builder's main.
 bool build_marker(const BuilderContext &ctx);
 bool build_archives(const BuilderContext &ctx);
+bool build_fonts(const BuilderContext &ctx);
+bool build_models(const BuilderContext &ctx);

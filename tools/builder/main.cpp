@@ -11,6 +11,8 @@ struct BuilderStep {
 static const BuilderStep k_steps[] = {
     {"marker", build_marker},
     {"archives", build_archives},
+    {"fonts", build_fonts},
+    {"models", build_models},
 };
 
 int main(int argc, char **argv)
