@@ -42,8 +42,10 @@ int wave_write(WaveDevice *device, WaveHeader *header);
 // Stops playback: every queued header is marked done and leaves the queue.
 void wave_reset(WaveDevice *device);
 void wave_close(WaveDevice *device);
-// For tests: the channel count wave_get_caps reports (0: the device's own).
+// For tests: the channel count wave_get_caps reports (0: the device's own), and a stalled device
+// that plays silence without taking anything from its queue.
 void wave_set_test_channels(int channels);
+void wave_set_test_stalled(int stalled);
 
 // ---- Sound-buffer device ----
 

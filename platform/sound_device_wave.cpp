@@ -16,8 +16,10 @@ struct WaveDevice {
 };
 
 static int s_test_channels;
+static std::atomic<int> s_test_stalled;
 
 void wave_set_test_channels(int channels) { s_test_channels = channels; }
+void wave_set_test_stalled(int stalled) { s_test_stalled.store(stalled); }
 
 int wave_get_caps(WaveCaps *caps)
 {
@@ -56,7 +58,7 @@ static void wave_callback(void *user, Uint8 *stream, int len)
 {
     WaveDevice *d = (WaveDevice *)user;
     while (len > 0) {
-        if (d->count == 0) {
+        if (d->count == 0 || s_test_stalled.load()) {
             memset(stream, 128, (size_t)len);
             return;
         }

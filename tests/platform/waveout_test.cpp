@@ -29,6 +29,7 @@ struct WaveoutTest : testing::Test {
     {
         wexl_audio_close(nullptr);
         wave_set_test_channels(0);
+        wave_set_test_stalled(0);
         set_options("");
     }
     static void set_options(const char *extra)
@@ -153,6 +154,28 @@ TEST_F(WaveoutTest, CloseJoinsTheThreadPromptly)
     EXPECT_EQ(ends, 5u);
     waveout_close(nullptr);
     EXPECT_TRUE(logged("Can't close audio, not open\n"));
+}
+
+// A device that stops taking fragments costs about a second, then it is reset and the thread goes on.
+TEST_F(WaveoutTest, StalledDeviceIsResetAfterASecond)
+{
+    WexlAudio *audio = wexl_audio_open(nullptr);
+    ASSERT_NE(audio, nullptr);
+    wexl_sleep(0, 50000);
+    wave_set_test_stalled(1);
+    wexl_sleep(1, 400000);
+    EXPECT_TRUE(logged("Audio thread: Timeout on fragment ")) << log_text();
+    int stalled_count = waveout_fragment_count();
+    wave_set_test_stalled(0);
+    wexl_sleep(0, 200000);
+    EXPECT_GT(waveout_fragment_count(), stalled_count) << "mixing goes on after the reset";
+
+    // A close while the device stalls does not wait out the second.
+    wave_set_test_stalled(1);
+    wexl_sleep(0, 100000);
+    int64_t start = wexl_time_ms();
+    wexl_audio_close(audio);
+    EXPECT_LT(wexl_time_ms() - start, 500);
 }
 
 TEST_F(WaveoutTest, SecondOpenIsRefused)
