@@ -32,3 +32,4 @@ bool build_marker(const BuilderContext &ctx);
 bool build_archives(const BuilderContext &ctx);
 bool build_fonts(const BuilderContext &ctx);
 bool build_models(const BuilderContext &ctx);
+bool build_pictures(const BuilderContext &ctx);

@@ -13,6 +13,7 @@ static const BuilderStep k_steps[] = {
     {"archives", build_archives},
     {"fonts", build_fonts},
     {"models", build_models},
+    {"pictures", build_pictures},
 };
 
 int main(int argc, char **argv)
