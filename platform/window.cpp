@@ -35,6 +35,7 @@ WexlWindow *window_record_create(const char *title, int width, int height, int f
     w->client_width = width > 0 ? width : 0;
     w->client_height = height > 0 ? height : 0;
     w->color_bits = flags & WEXL_COLOR_BITS_MASK;
+    w->sdl_tick_offset = wexl_time_ms() - (int64_t)SDL_GetTicks64();
     w->creator_thread = (unsigned long)pthread_self();
     w->owner_thread = w->creator_thread;
     if (flags & WEXL_FULLSCREEN)
