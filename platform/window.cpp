@@ -74,7 +74,8 @@ int window_open_input(WexlWindow *w)
     return ok;
 }
 
-void window_record_free(WexlWindow *w)
+// Closes the mutexes, the axis-name array (the interned names stay) and the input devices.
+static void release_record_parts(WexlWindow *w)
 {
     mutex_close(w->window_mutex);
     mutex_close(w->queue_mutex);
@@ -86,13 +87,20 @@ void window_record_free(WexlWindow *w)
         wexl_log("Closing input devices\n");
         close_input_devices(w);
     }
+}
+
+void window_record_free(WexlWindow *w)
+{
+    release_record_parts(w);
     free(w);
 }
 
 // Tears the system window down and frees the record.
 static void destroy_game_window(WexlWindow *w)
 {
+    release_record_parts(w);
     SDL_Window *native = (SDL_Window *)w->native;
+    bool had_video = w->native_id != 0;
     if (native) {
         SDL_StopTextInput();
         wexl_log("Destroying window\n");
@@ -102,29 +110,33 @@ static void destroy_game_window(WexlWindow *w)
         SDL_DestroyWindow(native);
         w->native = nullptr;
     }
-    bool had_video = w->native_id != 0;
-    window_record_free(w);
+    free(w);
     wexl_log("Window shutdown complete\n");
     if (had_video)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// Opens the window; with gl, the SDL window is made for OpenGL with the attributes already set.
-static WexlWindow *open_window_common(const char *title, int width, int height, int flags, bool gl)
+// Starts SDL's video for one window; each window gives it back when it closes.
+static bool start_video()
 {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         wexl_log("%s\n", SDL_GetError());
         wexl_error("Can't register window class\n");
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+// Opens the window once video is started; with gl, the SDL window is made for OpenGL with the
+// attributes already set. On failure video is still started.
+static WexlWindow *open_window_common(const char *title, int width, int height, int flags, bool gl)
+{
     wexl_list_display_modes();
     WexlWindow *w = window_record_create(title, width, height, flags);
-    if (!w) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!w)
         return nullptr;
-    }
     w->native_id = 0;
 
     int desktop_w, desktop_h;
@@ -146,7 +158,6 @@ static WexlWindow *open_window_common(const char *title, int width, int height, 
         wexl_log("%s\n", SDL_GetError());
         wexl_error("Can't create window!\n");
         window_record_free(w);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     w->native = native;
@@ -176,7 +187,12 @@ static WexlWindow *open_window_common(const char *title, int width, int height, 
 
 WexlWindow *wexl_open_window(const char *title, int width, int height, int flags)
 {
-    return open_window_common(title, width, height, flags, false);
+    if (!start_video())
+        return nullptr;
+    WexlWindow *w = open_window_common(title, width, height, flags, false);
+    if (!w)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return w;
 }
 
 WexlWindow *wexl_open_gl_window(const char *title, int width, int height, int flags, int alpha_bits,
@@ -190,7 +206,10 @@ WexlWindow *wexl_open_gl_window(const char *title, int width, int height, int fl
     asked.stencil_bits = stencil_bits;
     asked.accum_bits = accum_bits;
 
-    // SDL picks the visual when the window is made, so the format is asked for before the window opens.
+    // SDL picks the visual when the window is made, so the format is asked for before the window opens
+    // (and after video starts, which resets the attributes).
+    if (!start_video())
+        return nullptr;
     wexl_log("Choosing pixel format\n");
     SDL_GL_ResetAttributes();
     int r = 8, g = 8, b = 8;
@@ -218,6 +237,7 @@ WexlWindow *wexl_open_gl_window(const char *title, int width, int height, int fl
     WexlWindow *w = open_window_common(title, width, height, flags, true);
     if (!w) {
         wexl_log("No suitable pixel formats found\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     GlRecord *gl = (GlRecord *)calloc(1, sizeof(GlRecord));
