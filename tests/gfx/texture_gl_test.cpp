@@ -388,6 +388,7 @@ TEST_F(Textures, TheBuilderAnimationMixesPredictiveAndPngFrames)
 
 TEST_F(Textures, BadAnimationsAreRefused)
 {
+    put_png("pixel.png", 1, 1, 9, 9, 9);
     struct Case {
         const char *name;
         std::string bytes;
@@ -401,8 +402,9 @@ TEST_F(Textures, BadAnimationsAreRefused)
         {"short-table.seq", "ANIM1 3 1 10 0\n0 0", nullptr},
         {"sizes.seq", "ANIM1 1 2 10 0\n0\n" + q7_texel(1, 2, 3, 4) + "\nQ7 2 1\n12345678",
          "Width/height mismatch reading .seq"},
-        {"depth.seq", "ANIM1 1 2 10 0\n0\n" + q7_texel(1, 2, 3, 4) + "\nPNG @colors/white.png\n",
+        {"size-png.seq", "ANIM1 1 2 10 0\n0\n" + q7_texel(1, 2, 3, 4) + "\nPNG @colors/white.png\n",
          "Width/height mismatch reading .seq"},
+        {"depth.seq", "ANIM1 1 2 10 0\n0\n" + q7_texel(1, 2, 3, 4) + "\nPNG @pixel.png\n", "Depth mismatch reading .seq"},
         {"word.seq", "ANIM1 1 1 10 0\n0\nGIF x\n", "Error reading .seq frame 0"},
         {"eof.seq", "ANIM1 1 1 10 0\n0\n", "EOF while reading .seq"},
         {"png.seq", "ANIM1 1 1 10 0\n0\nPNG   @no-such-frame.png  \n", "Can't read @no-such-frame.png"},
