@@ -114,35 +114,45 @@ void mesh_skin_cpu(Mesh *mesh, const float *centres, const float *translations, 
     if (mesh->bone_count <= 0 || bone_count != mesh->bone_count)
         return;
     const int n = mesh->vertex_count;
+    float *positions = mesh->positions, *normals = mesh->normals, *tangents = mesh->tangents;
     for (int v = 0; v < n; v++) {
-        const float *bind_p = mesh->positions + (size_t)(n + v) * 3;
-        const float *bind_n = mesh->normals + (size_t)(n + v) * 3;
-        const float *bind_t = mesh->tangents + (size_t)(n + v) * 3;
-        float pos[3] = {0, 0, 0}, nor[3] = {0, 0, 0}, tan[3] = {0, 0, 0};
+        const float *bp = positions + (size_t)(n + v) * 3;
+        const float *bn = normals + (size_t)(n + v) * 3;
+        const float *bt = tangents + (size_t)(n + v) * 3;
+        float px = 0, py = 0, pz = 0, nx = 0, ny = 0, nz = 0, tx = 0, ty = 0, tz = 0;
         const float *w = mesh->weights + v * 4;
         const int32_t *index = mesh->bone_indices + v * 4;
         for (int i = 0; i < MODEL_MAX_INFLUENCES; i++) {
             const int b = index[i];
-            if (!(w[i] > 0.0f) || b < 0 || b >= bone_count)
+            const float wi = w[i];
+            if (!(wi > 0.0f) || b < 0 || b >= bone_count)
                 continue;
-            const float *r = rotations + b * 9;
-            float d[3], q[3];
-            sub(bind_p, centres + b * 3, d);
-            rotate_columns(r, d, q);
-            for (int k = 0; k < 3; k++)
-                pos[k] += w[i] * (q[k] + translations[b * 3 + k]);
-            rotate_columns(r, bind_n, q);
-            for (int k = 0; k < 3; k++)
-                nor[k] += w[i] * q[k];
-            rotate_columns(r, bind_t, q);
-            for (int k = 0; k < 3; k++)
-                tan[k] += w[i] * q[k];
+            const float *r = rotations + b * 9; // column by column
+            const float *c = centres + b * 3, *t = translations + b * 3;
+            const float dx = bp[0] - c[0], dy = bp[1] - c[1], dz = bp[2] - c[2];
+            px += wi * (r[0] * dx + r[3] * dy + r[6] * dz + t[0]);
+            py += wi * (r[1] * dx + r[4] * dy + r[7] * dz + t[1]);
+            pz += wi * (r[2] * dx + r[5] * dy + r[8] * dz + t[2]);
+            nx += wi * (r[0] * bn[0] + r[3] * bn[1] + r[6] * bn[2]);
+            ny += wi * (r[1] * bn[0] + r[4] * bn[1] + r[7] * bn[2]);
+            nz += wi * (r[2] * bn[0] + r[5] * bn[1] + r[8] * bn[2]);
+            tx += wi * (r[0] * bt[0] + r[3] * bt[1] + r[6] * bt[2]);
+            ty += wi * (r[1] * bt[0] + r[4] * bt[1] + r[7] * bt[2]);
+            tz += wi * (r[2] * bt[0] + r[5] * bt[1] + r[8] * bt[2]);
         }
+        float nor[3] = {nx, ny, nz}, tan[3] = {tx, ty, tz};
         normalise_or(nor, 0.0f, 1.0f, 0.0f);
         normalise_or(tan, 1.0f, 0.0f, 0.0f);
-        memcpy(mesh->positions + v * 3, pos, sizeof pos);
-        memcpy(mesh->normals + v * 3, nor, sizeof nor);
-        memcpy(mesh->tangents + v * 3, tan, sizeof tan);
+        float *dp = positions + v * 3, *dn = normals + v * 3, *dt = tangents + v * 3;
+        dp[0] = px;
+        dp[1] = py;
+        dp[2] = pz;
+        dn[0] = nor[0];
+        dn[1] = nor[1];
+        dn[2] = nor[2];
+        dt[0] = tan[0];
+        dt[1] = tan[1];
+        dt[2] = tan[2];
     }
 }
 

@@ -1,0 +1,233 @@
+// Models against bare baselines over the same data: parsing a ".qm" file against reading its bytes
+// with stream_read, and skinning on the main processor (four weighted bones per vertex, positions,
+// normals and tangents) against one rigid transform of the same vertices.
+// The closing lines give each pair's ratio measured in this run.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "core/stream.h"
+#include "gfx/model.h"
+
+namespace {
+
+enum { GRID = 200, BONES = 4 }; // 40,000 vertices
+
+std::string g_dir;
+
+// A grid mesh of GRID x GRID vertices; with bones, every vertex weighs all four bones.
+std::string write_model(const char *name, int bones)
+{
+    std::string path = g_dir + "/" + name;
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        abort();
+    if (bones)
+        fprintf(f, "QM2 %d grid\n", bones);
+    else
+        fprintf(f, "QM1\n");
+    fprintf(f, "32 1 0.8 0.8 0.8 %d %d\n", GRID * GRID, (GRID - 1) * (GRID - 1) * 2);
+    uint32_t x = 7;
+    for (int j = 0; j < GRID; j++)
+        for (int i = 0; i < GRID; i++) {
+            fprintf(f, "%g %g %g 0 1 0 %g %g", i * 0.05, 0.0, j * 0.05, i / (double)GRID, j / (double)GRID);
+            for (int b = 0; b < bones; b++) {
+                x = x * 1664525u + 1013904223u;
+                fprintf(f, " %.4f", (x >> 8) / 16777216.0);
+            }
+            fputc('\n', f);
+        }
+    for (int j = 0; j + 1 < GRID; j++)
+        for (int i = 0; i + 1 < GRID; i++) {
+            int a = j * GRID + i;
+            fprintf(f, "%d %d %d\n%d %d %d\n", a, a + GRID, a + 1, a + 1, a + GRID, a + GRID + 1);
+        }
+    fclose(f);
+    return path;
+}
+
+long file_size(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    fseek(f, 0, SEEK_END);
+    long n = ftell(f);
+    fclose(f);
+    return n;
+}
+
+const std::string &rigid_path()
+{
+    static std::string p = write_model("rigid.qm", 0);
+    return p;
+}
+
+const std::string &skinned_path()
+{
+    static std::string p = write_model("skinned.qm", BONES);
+    return p;
+}
+
+void parse(benchmark::State &state, const std::string &path)
+{
+    for (auto _ : state) {
+        Mesh *m = model_read_file(path.c_str());
+        if (!m) {
+            state.SkipWithError("model did not read");
+            return;
+        }
+        benchmark::DoNotOptimize(m->positions);
+        mesh_free_chain(m);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * file_size(path));
+}
+
+void BM_QmParse_Rigid(benchmark::State &state) { parse(state, rigid_path()); }
+void BM_QmParse_Skinned(benchmark::State &state) { parse(state, skinned_path()); }
+
+void raw(benchmark::State &state, const std::string &path)
+{
+    static char buffer[65536];
+    for (auto _ : state) {
+        Stream *s = stream_open(path.c_str(), "rb");
+        if (!s) {
+            state.SkipWithError("cannot open");
+            return;
+        }
+        int n;
+        while ((n = stream_read(s, buffer, sizeof buffer)) > 0)
+            benchmark::DoNotOptimize(buffer[n - 1]);
+        stream_close(s);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * file_size(path));
+}
+
+void BM_StreamRead_Rigid(benchmark::State &state) { raw(state, rigid_path()); }
+void BM_StreamRead_Skinned(benchmark::State &state) { raw(state, skinned_path()); }
+
+struct Bones {
+    float centres[3 * BONES], translations[3 * BONES], rotations[9 * BONES];
+    Bones()
+    {
+        for (int b = 0; b < BONES; b++) {
+            float a = 0.3f * (b + 1), c = std::cos(a), s = std::sin(a);
+            const float r[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
+            for (int k = 0; k < 9; k++)
+                rotations[b * 9 + k] = r[k];
+            for (int k = 0; k < 3; k++) {
+                centres[b * 3 + k] = 0.5f * b;
+                translations[b * 3 + k] = 0.25f * k;
+            }
+        }
+    }
+};
+
+void BM_SkinCpu(benchmark::State &state)
+{
+    Mesh *m = model_read_file(skinned_path().c_str());
+    Bones bones;
+    for (auto _ : state) {
+        mesh_skin_cpu(m, bones.centres, bones.translations, bones.rotations, BONES);
+        benchmark::DoNotOptimize(m->positions[0]);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * m->vertex_count);
+    mesh_free_chain(m);
+}
+
+// The same vertices through one rotation and translation: no weights, no normalising.
+void BM_SkinBaseline_OneTransform(benchmark::State &state)
+{
+    Mesh *m = model_read_file(skinned_path().c_str());
+    Bones bones;
+    const int n = m->vertex_count;
+    const float *r = bones.rotations, *t = bones.translations;
+    for (auto _ : state) {
+        for (int v = 0; v < n; v++) {
+            for (int a = 0; a < 3; a++) {
+                const float *src = a == 0 ? m->positions : (a == 1 ? m->normals : m->tangents);
+                float *dst = const_cast<float *>(src);
+                const float *p = src + (size_t)(n + v) * 3;
+                float q[3];
+                for (int k = 0; k < 3; k++)
+                    q[k] = r[k] * p[0] + r[3 + k] * p[1] + r[6 + k] * p[2] + (a == 0 ? t[k] : 0.0f);
+                dst[v * 3] = q[0];
+                dst[v * 3 + 1] = q[1];
+                dst[v * 3 + 2] = q[2];
+            }
+        }
+        benchmark::DoNotOptimize(m->positions[0]);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * n);
+    mesh_free_chain(m);
+}
+
+BENCHMARK(BM_QmParse_Rigid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRead_Rigid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QmParse_Skinned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRead_Skinned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinCpu)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkinBaseline_OneTransform)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    using ConsoleReporter::ConsoleReporter;
+    std::map<std::string, Run> runs_by_name;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+                runs_by_name[r.benchmark_name()] = r;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double per_second(const char *name, const char *counter)
+    {
+        auto it = runs_by_name.find(name);
+        if (it == runs_by_name.end())
+            return 0;
+        auto c = it->second.counters.find(counter);
+        return c == it->second.counters.end() ? 0 : (double)c->second;
+    }
+    void ratio(const char *what, const char *ours, const char *base, const char *counter, double unit,
+               const char *unit_name)
+    {
+        double a = per_second(ours, counter), b = per_second(base, counter);
+        if (a <= 0 || b <= 0) {
+            printf("%s: not measured\n", what);
+            return;
+        }
+        printf("%s: %.1f %s against %.1f %s, ours / baseline = %.3f\n", what, a / unit, unit_name, b / unit,
+               unit_name, a / b);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    char pattern[] = "/tmp/kv-bench-models-XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    g_dir = pattern;
+    RatioReporter reporter(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.ratio(".qm parsing (rigid) vs stream_read", "BM_QmParse_Rigid", "BM_StreamRead_Rigid",
+                   "bytes_per_second", 1e6, "MB/s");
+    reporter.ratio(".qm parsing (skinned) vs stream_read", "BM_QmParse_Skinned", "BM_StreamRead_Skinned",
+                   "bytes_per_second", 1e6, "MB/s");
+    reporter.ratio("CPU skinning vs one rigid transform", "BM_SkinCpu", "BM_SkinBaseline_OneTransform",
+                   "items_per_second", 1e6, "M vertices/s");
+    benchmark::Shutdown();
+    remove(rigid_path().c_str());
+    remove(skinned_path().c_str());
+    rmdir(g_dir.c_str());
+    return 0;
+}
