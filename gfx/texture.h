@@ -91,6 +91,9 @@ void texture_collect_old();
 // Reads an "ANIM1" body (after the word) and uploads its first frame with the wrap flags. Registers
 // the animation and returns the texture, or 0 when the file is unreadable.
 unsigned texture_read_animation(struct Stream *stream, int upload_flags);
+// Reads an "ANIM1" body into a new animation without uploading; 1 when readable.
+int texture_parse_animation(struct Stream *stream, TextureAnim **anim);
+void texture_free_animation(TextureAnim *anim);
 // The animation whose texture is tid, or null.
 TextureAnim *texture_find_animation(unsigned tid);
 // The registry's arrays, made on first use.

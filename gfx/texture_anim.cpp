@@ -32,7 +32,7 @@ static TextureAnim *alloc_anim(int steps, int frames)
     return a;
 }
 
-static void free_anim(TextureAnim *a)
+void texture_free_animation(TextureAnim *a)
 {
     for (int f = 0; f < a->frame_count; f++)
         free(a->frames[f].pixels);
@@ -85,7 +85,7 @@ static int read_frame(Stream *s, int index, TextureFrame *frame)
     return 0;
 }
 
-static int read_body(Stream *s, TextureAnim **out)
+int texture_parse_animation(Stream *s, TextureAnim **out)
 {
     int steps, frames, ticks, loop;
     if (stream_scanf(s, "%d %d %d %d", &steps, &frames, &ticks, &loop) != 4 || steps <= 0 || frames <= 0)
@@ -100,12 +100,12 @@ static int read_body(Stream *s, TextureAnim **out)
     for (int i = 0; i < steps; i++) {
         int index;
         if (stream_scanf(s, "%d ", &index) != 1) {
-            free_anim(a);
+            texture_free_animation(a);
             return 0;
         }
         if (index < 0 || index >= frames) {
             print_messagef("Frame index %d out of range reading .seq", index);
-            free_anim(a);
+            texture_free_animation(a);
             return 0;
         }
         a->steps[i] = index;
@@ -114,23 +114,23 @@ static int read_body(Stream *s, TextureAnim **out)
     for (int f = 0; f < frames; f++) {
         TextureFrame *frame = &a->frames[f];
         if (!read_frame(s, f, frame)) {
-            free_anim(a);
+            texture_free_animation(a);
             return 0;
         }
         if (frame->width != a->frames[0].width || frame->height != a->frames[0].height) {
             print_message("Width/height mismatch reading .seq");
-            free_anim(a);
+            texture_free_animation(a);
             return 0;
         }
         if (frame->depth != a->frames[0].depth) {
             print_message("Depth mismatch reading .seq");
-            free_anim(a);
+            texture_free_animation(a);
             return 0;
         }
         total += image_chain_bytes(frame->width, frame->height, frame->depth);
         if (total > k_anim_max_bytes) {
             print_message("Animation too large reading .seq");
-            free_anim(a);
+            texture_free_animation(a);
             return 0;
         }
     }
@@ -142,7 +142,7 @@ unsigned texture_read_animation(Stream *s, int upload_flags)
 {
     texture_registry_init();
     TextureAnim *a;
-    if (!read_body(s, &a))
+    if (!texture_parse_animation(s, &a))
         return 0;
     a->current_frame = a->steps[0];
     const TextureFrame &first = a->frames[a->current_frame];
@@ -152,7 +152,7 @@ unsigned texture_read_animation(Stream *s, int upload_flags)
     if (!grow_array_append(&g_texture_registry.animations, &a)) {
         GLuint tid = a->tid;
         glDeleteTextures(1, &tid);
-        free_anim(a);
+        texture_free_animation(a);
         return 0;
     }
     return a->tid;
