@@ -3,7 +3,6 @@
 #include "core/stream.h"
 #include "core/vfs_internal.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -20,12 +19,18 @@ static void ensure_index_array()
         grow_array_init(&g_file_index, sizeof(FileIndexEntry));
 }
 
+// tolower of the C locale, in which the program runs: only "A" to "Z" change.
+static inline int lower(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
 // Case-blind name order: signed bytes after tolower, the terminating zero included.
 static int compare_names(const char *a, const char *b)
 {
     const unsigned char *x = (const unsigned char *)a, *y = (const unsigned char *)b;
     for (;; x++, y++) {
-        int cx = (signed char)tolower(*x), cy = (signed char)tolower(*y);
+        int cx = (signed char)lower(*x), cy = (signed char)lower(*y);
         if (cx != cy)
             return cx - cy;
         if (cx == 0)

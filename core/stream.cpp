@@ -222,6 +222,11 @@ int stream_getc(Stream *s)
     if (s->position >= s->limit)
         return -1;
     if (s->gzip) {
+        // A byte already inflated costs a copy, not a call.
+        if (s->read_pointer < s->inflate_state.next_out) {
+            s->position++;
+            return *s->read_pointer++;
+        }
         unsigned char byte;
         if (stream_gz_read(s, &byte, 1) != 1)
             return -1;

@@ -76,7 +76,7 @@ static bool write_seeds(const BuilderContext &ctx)
         "\x18QM2",
         "\x1b\"quoted name\" next",
         "\x06 1 2 3 4 5 6 7 8 9 ",
-        "\x1c" "0x1A 017 0 1f 17",
+        ("\x1c" "0x1A 017 0 1f 17"),
     };
     int n = 0;
     for (const char *seed : k_scanf_seeds) {
