@@ -11,12 +11,19 @@
 
 static std::string s_dir;
 
+static void remove_folder()
+{
+    remove((s_dir + "/a.saf").c_str());
+    rmdir(s_dir.c_str());
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     char pattern[] = "/tmp/kv-fuzz-archive-XXXXXX";
     if (!mkdtemp(pattern))
         abort();
     s_dir = pattern;
+    atexit(remove_folder);
     setenv("KV_HOME", s_dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (s_dir + "/no-home").c_str(), 1);
     return 0;
