@@ -57,6 +57,27 @@ static inline void average_rgba(unsigned char *out, const unsigned char *const *
     out[3] = (unsigned char)((mip_flags & MIP_MAX_ALPHA) ? alpha_max : alpha_sum / (unsigned)n);
 }
 
+// One RGBA texel from a 2 x 2 block; opaque and transparent blocks skip the weighting divisions.
+static inline void average_block4(unsigned char *out, const unsigned char *a, const unsigned char *b,
+                                  const unsigned char *c, const unsigned char *d, int mip_flags)
+{
+    unsigned alpha_sum = (unsigned)a[3] + b[3] + c[3] + d[3];
+    if (alpha_sum == 0 || alpha_sum == 4 * 255) {
+        out[0] = (unsigned char)((a[0] + b[0] + c[0] + d[0]) >> 2);
+        out[1] = (unsigned char)((a[1] + b[1] + c[1] + d[1]) >> 2);
+        out[2] = (unsigned char)((a[2] + b[2] + c[2] + d[2]) >> 2);
+    } else {
+        for (int k = 0; k < 3; k++)
+            out[k] = (unsigned char)((a[k] * a[3] + b[k] * b[3] + c[k] * c[3] + d[k] * d[3]) / alpha_sum);
+    }
+    if (mip_flags & MIP_MAX_ALPHA) {
+        unsigned char m1 = a[3] > b[3] ? a[3] : b[3], m2 = c[3] > d[3] ? c[3] : d[3];
+        out[3] = m1 > m2 ? m1 : m2;
+    } else {
+        out[3] = (unsigned char)(alpha_sum >> 2);
+    }
+}
+
 void image_halve_row(unsigned char *texels, int n, int mip_flags)
 {
     unsigned char *out = texels + (size_t)n * 4;
@@ -97,10 +118,8 @@ void image_build_mip_level(unsigned char *pixels, int w, int h, int depth, int m
         const unsigned char *row1 = row0 + stride;
         unsigned char *dst = out + (size_t)y * ow * depth;
         if (depth == 4) {
-            for (int x = 0; x < ow; x++) {
-                const unsigned char *block[4] = {row0 + x * 8, row0 + x * 8 + 4, row1 + x * 8, row1 + x * 8 + 4};
-                average_rgba(dst + x * 4, block, 4, mip_flags);
-            }
+            for (int x = 0; x < ow; x++)
+                average_block4(dst + x * 4, row0 + x * 8, row0 + x * 8 + 4, row1 + x * 8, row1 + x * 8 + 4, mip_flags);
         } else if (depth == 3) {
             for (int x = 0; x < ow; x++) {
                 const unsigned char *a = row0 + x * 6, *b = row1 + x * 6;
