@@ -44,13 +44,6 @@ inline void normalise_or(float *v, float fx, float fy, float fz)
     }
 }
 
-// R (column by column) times v.
-inline void rotate_columns(const float *r, const float *v, float *out)
-{
-    for (int m = 0; m < 3; m++)
-        out[m] = r[m] * v[0] + r[3 + m] * v[1] + r[6 + m] * v[2];
-}
-
 } // namespace
 
 void mesh_compute_tangents(Mesh *mesh)

@@ -252,9 +252,6 @@ bool build_main_font(const BuilderContext &ctx)
     for (int c = 33; c <= 126; c++)
         if (!f.render(c, 1.0, &glyphs[(size_t)c - 33]))
             return false;
-    int total = 0;
-    for (const Glyph &g : glyphs)
-        total += g.cell_width;
     std::vector<int> cells;
     for (const Glyph &g : glyphs)
         cells.push_back(g.cell_width);
