@@ -245,6 +245,66 @@ TEST_F(ModelGl, LevelsAndPassesThroughTheCounters)
     EXPECT_LT(differing(pictures[0], pictures[2]), 50);
 }
 
+TEST_F(ModelGl, MaterialsOfThePasses)
+{
+    g_run_options.shaders_on = 0;
+    const char *tri = "0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n";
+    std::string text = std::string("QM1\n0.05 1 0.5 0.5 0.5 3 1\n") + tri + "-2 1 1 0.5 0 3 1\n" + tri +
+                       "-1 0.5 0.2 0.4 0.8 3 1\n" + tri + "10 1 1 1 1 3 1\n" + tri;
+    const char *build = getenv("KV_BUILD_DIR");
+    std::string path = std::string(build ? build : ".") + "/passes_test.qm";
+    Stream *s = stream_open(path.c_str(), "wb");
+    ASSERT_NE(s, nullptr);
+    stream_puts(s, text.c_str());
+    stream_close(s);
+    Mesh *m = model_read_file(path.c_str());
+    remove(path.c_str());
+    ASSERT_NE(m, nullptr);
+    g_model_lighting = {{0.3f, 0.25f, 0.2f}, {0.1f, 0.15f, 0.05f}};
+    const float eye[3] = {0, 0, 5}, at[3] = {0, 0, 0}, rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    begin_scene();
+    g_render_stats = RenderStats{};
+    model_draw(m, eye, at, rotation);
+    // The lit mesh and the glowing one; the pass ends at the environment-mapped mesh, so the lit mesh
+    // after it is never drawn.
+    EXPECT_EQ(g_render_stats.model_triangles, 2);
+    GLfloat v[4];
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, v);
+    EXPECT_FLOAT_EQ(v[0], 0.3f);
+    EXPECT_FLOAT_EQ(v[2], 0.2f);
+    EXPECT_FLOAT_EQ(v[3], 1.0f);
+    glGetLightfv(GL_LIGHT0, GL_AMBIENT, v);
+    EXPECT_FLOAT_EQ(v[1], 0.15f);
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, v);
+    EXPECT_FLOAT_EQ(v[0], 1.0f);
+    // Drawing only the first mesh leaves its exponent: 0.05 is raised to 0.125.
+    Mesh *second = m->next;
+    m->next = nullptr;
+    model_draw(m, eye, at, rotation);
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, v);
+    EXPECT_FLOAT_EQ(v[0], 0.125f);
+    glGetMaterialfv(GL_FRONT, GL_SPECULAR, v);
+    EXPECT_FLOAT_EQ(v[0], 0.5f);
+    m->next = second;
+    // The reflection pass: the tint scaled by the strength, opaque, with coordinates on the map.
+    g_render_stats = RenderStats{};
+    model_draw_reflection(m, eye, at, rotation);
+    EXPECT_EQ(g_render_stats.model_triangles, 1);
+    glGetFloatv(GL_CURRENT_COLOR, v);
+    EXPECT_FLOAT_EQ(v[0], 0.1f);
+    EXPECT_FLOAT_EQ(v[1], 0.2f);
+    EXPECT_FLOAT_EQ(v[2], 0.4f);
+    EXPECT_FLOAT_EQ(v[3], 1.0f);
+    const Mesh *env = m->next->next;
+    for (int i = 0; i < env->vertex_count * 2; i++) {
+        EXPECT_GE(env->texcoords[i], 0.0f);
+        EXPECT_LE(env->texcoords[i], 1.0f);
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    mesh_free_chain(m);
+    g_model_lighting = {{0.2f, 0.2f, 0.2f}, {0, 0, 0}};
+}
+
 // One picture of lit models and shadowed text, saved under the build folder for a look.
 TEST_F(ModelGl, PictureOfTextAndLitModels)
 {

@@ -3,6 +3,7 @@
 #include "gfx/font.h"
 #include "gfx/gl_caps.h"
 #include "gfx/gl_funcs.h"
+#include "gfx/number_plate.h"
 #include "platform/wexl_window.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,25 @@ TEST_F(TextGl, BlankTextChangesNoState)
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(TextGl, NumberPlateTexture)
+{
+    const unsigned char bg[3] = {255, 255, 255}, fg[3] = {0, 0, 160};
+    unsigned id = texture_make_number_plate("17", 128, 128, bg, fg);
+    ASSERT_NE(id, 0u);
+    glBindTexture(GL_TEXTURE_2D, id);
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    EXPECT_EQ(w, 128);
+    std::vector<unsigned char> texels(128 * 128 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    int ink = 0;
+    for (size_t i = 0; i < texels.size(); i += 4)
+        ink += texels[i + 3] > 200 && texels[i + 2] == 160 && texels[i] == 0;
+    EXPECT_GT(ink, 500);
+    EXPECT_EQ(texels[3], 0); // the transparent ring
+    glDeleteTextures(1, &id);
 }
 
 } // namespace
