@@ -7,8 +7,7 @@
 // runs to the right edge, so each row is filled exactly: the spare pixels of a row are spread over
 // its cells. A marker in column 0 below the last row ends it. The glyphs are drawn below the top line.
 #include "tools/builder/builder.h"
-
-#include <png.h>
+#include "tools/builder/pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,41 +40,10 @@ struct Rgba {
     unsigned char *at(int x, int y) { return &pixels[((size_t)y * width + x) * 4]; }
 };
 
-void png_append(png_structp png, png_bytep data, png_size_t length)
-{
-    auto *out = (std::vector<unsigned char> *)png_get_io_ptr(png);
-    out->insert(out->end(), data, data + length);
-}
-
-void png_no_flush(png_structp) {}
-
-// An 8-bit RGBA PNG in memory, without time stamp or text.
-bool encode_png(const Rgba &image, std::vector<unsigned char> *out)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows((size_t)image.height);
-    for (int y = 0; y < image.height; y++)
-        rows[(size_t)y] = (png_bytep)&image.pixels[(size_t)y * image.width * 4];
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
-    }
-    png_set_write_fn(png, out, png_append, png_no_flush);
-    png_set_IHDR(png, info, (png_uint_32)image.width, (png_uint_32)image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 bool write_png(const BuilderContext &ctx, const char *name, const Rgba &image)
 {
-    std::vector<unsigned char> bytes;
-    if (!encode_png(image, &bytes)) {
+    const std::string bytes = builder_png_bytes(image.width, image.height, 4, image.pixels);
+    if (bytes.empty()) {
         fprintf(stderr, "kv_build_data: cannot encode %s\n", name);
         return false;
     }
