@@ -49,9 +49,13 @@ struct Joysticks : testing::Test {
 
     static void SetUpTestSuite()
     {
+        // SDL connects to the session bus on its first start and never frees that connection's
+        // buffer; the joysticks need no bus, so the tests give it none (the leak checker stays quiet).
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kv-test-bus", 1);
         SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
     }
+    static void TearDownTestSuite() { SDL_Quit(); }
     void SetUp() override
     {
         input_aliases_reset_for_tests();
