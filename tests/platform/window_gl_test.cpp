@@ -357,6 +357,28 @@ TEST(GlWindowOpen, ThirtyTwoBitsAskForTwentyFourAndTheLogTellsTheSteps)
     }
 }
 
+TEST(GlWindowOpen, FullscreenAtTheDesktopSize)
+{
+    WexlWindow *w = wexl_open_gl_window("Kelvarro", 0, 0, 16 | WEXL_FULLSCREEN, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->mode_flags & WINDOW_MODE_FULLSCREEN);
+    EXPECT_EQ(w->fullscreen_width, 1024);
+    EXPECT_EQ(w->fullscreen_height, 768);
+    bool ok = false;
+    for (int i = 0; i < 100 && !ok; i++) {
+        pump_window_messages(w);
+        FrameInfo *f = wexl_begin_frame(w);
+        if (f) {
+            ok = f->width == 1024 && f->height == 768;
+            wexl_end_frame(w);
+        }
+        if (!ok)
+            SDL_Delay(10);
+    }
+    EXPECT_TRUE(ok);
+    wexl_close_gl_window(w);
+}
+
 TEST(DisplayModes, ListsEachSizeAndDepthOnceDesktopFirst)
 {
     SDL_InitSubSystem(SDL_INIT_VIDEO);
