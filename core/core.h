@@ -4,13 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// The growable array behind every registry and list. Starts at 16 elements and doubles when full.
-struct GrowArray {
-    void *data;
-    int capacity;
-    int count;
-    int element_size;
-};
+#include "platform/wexl_base.h"
+
+// The growable array behind every registry and list: data, capacity, count, element size. It is the
+// platform library's array record, so both share one append. Starts at 16 elements, doubles when full.
+typedef WexlArray GrowArray;
 
 void grow_array_init(GrowArray *array, int element_size);
 // Appends a copy of element (zeros for null). Returns 1, or 0 with the array unchanged.

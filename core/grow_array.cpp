@@ -14,21 +14,7 @@ void grow_array_init(GrowArray *a, int element_size)
 
 int grow_array_append(GrowArray *a, const void *element)
 {
-    if (a->count >= a->capacity) {
-        int cap = a->capacity > 0 ? a->capacity * 2 : 16;
-        void *grown = realloc(a->data, (size_t)cap * a->element_size);
-        if (!grown)
-            return 0;
-        a->data = grown;
-        a->capacity = cap;
-    }
-    char *slot = (char *)a->data + (size_t)a->count * a->element_size;
-    if (element)
-        memcpy(slot, element, a->element_size);
-    else
-        memset(slot, 0, a->element_size);
-    a->count++;
-    return 1;
+    return array_append(a, element);
 }
 
 void *grow_array_at(const GrowArray *a, int index)

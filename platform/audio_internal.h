@@ -41,6 +41,10 @@ struct SampleBlock {
     int length;
 };
 inline uint8_t *sample_block_data(SampleBlock *block) { return (uint8_t *)(block + 1); }
+// Copies n samples into the block's ring at offset, wrapping at its end; of more samples than the ring
+// holds only the last ring-length are kept. Returns the ring position of the first sample copied and
+// updates samples and n to what was copied, or returns -1 when there is nothing to copy.
+int sample_ring_write(SampleBlock *block, const uint8_t **samples, int *n, int offset);
 
 // The mixer's output descriptor.
 struct MixerOutput {

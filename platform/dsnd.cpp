@@ -218,25 +218,10 @@ static int dsnd_position(WexlSound *s)
 static int dsnd_write(WexlSound *s, int n, const uint8_t *samples, int offset)
 {
     DsndVoice *v = (DsndVoice *)s;
-    int m = v->block->length;
-    if (m <= 0 || n <= 0 || !samples)
-        return 1;
-    int64_t at = offset;
-    if (n > m) {
-        samples += n - m;
-        at += (int64_t)n - m;
-        n = m;
-    }
-    // The offset wraps inside the sound whatever the caller passed.
-    at %= m;
+    int at = sample_ring_write(v->block, &samples, &n, offset);
     if (at < 0)
-        at += m;
-    uint8_t *copy = sample_block_data(v->block);
-    int first = m - (int)at < n ? m - (int)at : n;
-    memcpy(copy + at, samples, (size_t)first);
-    if (first < n)
-        memcpy(copy, samples + first, (size_t)(n - first));
-    return copy_to_buffer(v->buffer, (int)at, n, samples);
+        return 1;
+    return copy_to_buffer(v->buffer, at, n, samples);
 }
 
 static WexlAudio *dsnd_open_readback(WexlWindow *, int, int) { return nullptr; }

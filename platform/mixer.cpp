@@ -249,25 +249,32 @@ int mixer_position(MixerVoice *v)
     return (int)(v->left.pos - sample_block_data(v->block));
 }
 
-int mixer_write(MixerVoice *v, int n, const uint8_t *samples, int offset)
+int sample_ring_write(SampleBlock *block, const uint8_t **samples, int *n, int offset)
 {
-    int m = v->block->length;
-    if (m <= 0 || n <= 0 || !samples)
-        return 1;
+    int m = block->length;
+    if (m <= 0 || *n <= 0 || !*samples)
+        return -1;
     int64_t at = offset;
-    if (n > m) {
-        samples += n - m;
-        at += (int64_t)n - m;
-        n = m;
+    if (*n > m) {
+        *samples += *n - m;
+        at += (int64_t)*n - m;
+        *n = m;
     }
+    // The offset wraps inside the ring whatever the caller passed.
     at %= m;
     if (at < 0)
         at += m;
-    uint8_t *data = sample_block_data(v->block);
-    int first = m - (int)at < n ? m - (int)at : n;
-    memcpy(data + at, samples, (size_t)first);
-    if (first < n)
-        memcpy(data, samples + first, (size_t)(n - first));
+    uint8_t *data = sample_block_data(block);
+    int first = m - (int)at < *n ? m - (int)at : *n;
+    memcpy(data + at, *samples, (size_t)first);
+    if (first < *n)
+        memcpy(data, *samples + first, (size_t)(*n - first));
+    return (int)at;
+}
+
+int mixer_write(MixerVoice *v, int n, const uint8_t *samples, int offset)
+{
+    sample_ring_write(v->block, &samples, &n, offset);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // window: nothing here needs a display.
 #include "platform/window_internal.h"
 #include "platform/wexl_testing.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Sends the log to a file of this test binary's home and reads it back (lines are committed as written).
-struct LogCapture {
-    std::string path;
-    LogCapture()
-    {
-        path = std::string(test_home_dir()) + "/input_test.log";
-        remove(path.c_str());
-        setenv("WEXL_LOGFILE", path.c_str(), 1);
-        wexl_log_reset_for_tests();
-    }
-    ~LogCapture()
-    {
-        wexl_log_reset_for_tests();
-        unsetenv("WEXL_LOGFILE");
-    }
-    std::string text() const
-    {
-        std::string s;
-        test_read_file(path, &s);
-        return s;
-    }
-};
 
 struct Taken {
     int code, pressed, seconds, microseconds;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/wexl_testing.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
 
 #include <cstdlib>
@@ -14,29 +15,6 @@
 #include <vector>
 
 namespace {
-
-struct LogCapture {
-    std::string path;
-    LogCapture()
-    {
-        path = std::string(test_home_dir()) + "/window_gl_test.log";
-        remove(path.c_str());
-        setenv("WEXL_LOGFILE", path.c_str(), 1);
-        wexl_log_reset_for_tests();
-    }
-    ~LogCapture()
-    {
-        wexl_log_reset_for_tests();
-        unsetenv("WEXL_LOGFILE");
-    }
-    std::string text() const
-    {
-        std::string s;
-        test_read_file(path, &s);
-        return s;
-    }
-    bool has(const std::string &line) const { return text().find(line) != std::string::npos; }
-};
 
 struct Ev {
     int code, pressed;
