@@ -2,6 +2,8 @@
 // The closing lines give each pair's time ratio (ours / baseline) measured in this run.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -117,40 +119,6 @@ void BM_Mt19937_Std(benchmark::State &state)
 }
 BENCHMARK(BM_Mt19937_Std);
 
-// Console output as usual, keeping each benchmark's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-    std::map<std::string, double> times;
-    std::map<std::string, bool> medians;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        // With repetitions the median stands for the benchmark.
-        for (const Run &r : runs) {
-            if (r.error_occurred)
-                continue;
-            const std::string &name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Iteration && !medians.count(name))
-                times[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                times[name] = r.GetAdjustedRealTime();
-                medians[name] = true;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void print_ratio(const char *what, const char *ours, const char *base)
-    {
-        auto a = times.find(ours), b = times.find(base);
-        if (a == times.end() || b == times.end() || b->second <= 0) {
-            printf("%s: not measured\n", what);
-            return;
-        }
-        printf("%s: ours / baseline time = %.3f (%s %.4g, %s %.4g per iteration)\n", what, a->second / b->second,
-               ours, a->second, base, b->second);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -159,10 +127,10 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     // Colour only on a terminal, so that captured output stays plain.
-    RatioReporter reporter(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratio("RIPEMD-160, 1 MiB", "BM_Ripemd160_Ours", "BM_Ripemd160_OpenSSL");
-    reporter.print_ratio("MT19937, 4096 draws", "BM_MtNext_Ours", "BM_Mt19937_Std");
+    reporter.time_ratio("RIPEMD-160, 1 MiB", "BM_Ripemd160_Ours", "BM_Ripemd160_OpenSSL");
+    reporter.time_ratio("MT19937, 4096 draws", "BM_MtNext_Ours", "BM_Mt19937_Std");
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,8 @@
 // The closing lines give each pair's time ratio (ours / baseline) measured in this run.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -320,29 +322,6 @@ void BM_Archive1000_BareHeader(benchmark::State &state)
 }
 BENCHMARK(BM_Archive1000_BareHeader)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void print_ratio(const char *what, const char *ours, const char *base)
-    {
-        auto a = times.find(ours), b = times.find(base);
-        if (a == times.end() || b == times.end() || b->second <= 0) {
-            printf("%s: not measured\n", what);
-            return;
-        }
-        printf("%s: ours / baseline time = %.3f (%s %.4g, %s %.4g per iteration)\n", what, a->second / b->second,
-               ours, a->second, base, b->second);
-    }
-};
-
 int remove_entry(const char *path, const struct stat *, int, struct FTW *)
 {
     return remove(path);
@@ -356,13 +335,13 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     use_folders(root() + "/empty");
-    RatioReporter reporter(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratio("stream_scanf \"%f\" vs strtod, 200,000 tokens", "BM_ScanFloat_Stream", "BM_ScanFloat_Strtod");
-    reporter.print_ratio("gzip stream_read vs gzread, 16 MiB", "BM_GzipRead_Stream", "BM_GzipRead_Gzread");
-    reporter.print_ratio("gzip stream_getc vs gzgetc, 16 MiB", "BM_GzipGetc_Stream", "BM_GzipGetc_Gzgetc");
-    reporter.print_ratio("index of 10,000 files vs bare walk", "BM_Index10000_Build", "BM_Index10000_BareWalk");
-    reporter.print_ratio("index of a 1,000-member archive vs bare header read", "BM_Archive1000_Build",
+    reporter.time_ratio("stream_scanf \"%f\" vs strtod, 200,000 tokens", "BM_ScanFloat_Stream", "BM_ScanFloat_Strtod");
+    reporter.time_ratio("gzip stream_read vs gzread, 16 MiB", "BM_GzipRead_Stream", "BM_GzipRead_Gzread");
+    reporter.time_ratio("gzip stream_getc vs gzgetc, 16 MiB", "BM_GzipGetc_Stream", "BM_GzipGetc_Gzgetc");
+    reporter.time_ratio("index of 10,000 files vs bare walk", "BM_Index10000_Build", "BM_Index10000_BareWalk");
+    reporter.time_ratio("index of a 1,000-member archive vs bare header read", "BM_Archive1000_Build",
                          "BM_Archive1000_BareHeader");
     benchmark::Shutdown();
     vfs_reset_for_tests();

@@ -3,6 +3,8 @@
 // (ours / baseline) measured in this run.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -135,32 +137,6 @@ BENCHMARK(BM_MipsRgb_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MipsRgba_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MipsRgba_Memcpy)->Unit(benchmark::kMicrosecond);
 
-// Console output as usual; the real time per iteration of each benchmark is kept for the ratios.
-class PairReporter : public benchmark::ConsoleReporter {
-  public:
-    explicit PairReporter(OutputOptions options) : ConsoleReporter(options) {}
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration)
-                continue;
-            seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void ratio(const char *what, const char *ours, const char *base)
-    {
-        auto a = seconds.find(ours), b = seconds.find(base);
-        if (a == seconds.end() || b == seconds.end() || b->second <= 0) {
-            printf("%s: not measured\n", what);
-            return;
-        }
-        printf("%s: ours / baseline time = %.3f (%.4g ms against %.4g ms)\n", what, a->second / b->second,
-               a->second * 1e3, b->second * 1e3);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -168,12 +144,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    PairReporter reporter(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.ratio("PNG 1024x1024 RGB (ours builds the mip chain too)", "BM_PngRgb_Ours", "BM_PngRgb_Simplified");
-    reporter.ratio("PNG 1024x1024 RGBA (ours builds the mip chain too)", "BM_PngRgba_Ours", "BM_PngRgba_Simplified");
-    reporter.ratio("mip chain 1024x1024 RGB vs memcpy", "BM_MipsRgb_Ours", "BM_MipsRgb_Memcpy");
-    reporter.ratio("mip chain 1024x1024 RGBA vs memcpy", "BM_MipsRgba_Ours", "BM_MipsRgba_Memcpy");
+    reporter.time_ratio("PNG 1024x1024 RGB (ours builds the mip chain too)", "BM_PngRgb_Ours", "BM_PngRgb_Simplified");
+    reporter.time_ratio("PNG 1024x1024 RGBA (ours builds the mip chain too)", "BM_PngRgba_Ours", "BM_PngRgba_Simplified");
+    reporter.time_ratio("mip chain 1024x1024 RGB vs memcpy", "BM_MipsRgb_Ours", "BM_MipsRgb_Memcpy");
+    reporter.time_ratio("mip chain 1024x1024 RGBA vs memcpy", "BM_MipsRgba_Ours", "BM_MipsRgba_Memcpy");
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,8 @@
 // fragment's own play time, and the ratios against the baselines.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -181,25 +183,6 @@ void BM_EngineFrameReadback(benchmark::State &state)
 }
 BENCHMARK(BM_EngineFrameReadback)->Unit(benchmark::kMicrosecond);
 
-// Console output as usual; the real time per iteration of each run is kept for the closing ratios.
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    explicit Collector(OutputOptions o) : ConsoleReporter(o) {}
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / (double)r.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double get(const std::string &name)
-    {
-        auto it = seconds.find(name);
-        return it == seconds.end() ? -1 : it->second;
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -209,18 +192,18 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Collector c(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
+    RatioReporter c;
     benchmark::RunSpecifiedBenchmarks(&c);
     for (int n : {1, 16, 160}) {
         std::string tag = "/" + std::to_string(n);
-        double ours = c.get("BM_MixFragment" + tag), plain = c.get("BM_PlainMix" + tag);
-        double rb = c.get("BM_MixFragmentReadback" + tag);
+        double ours = c.seconds("BM_MixFragment" + tag), plain = c.seconds("BM_PlainMix" + tag);
+        double rb = c.seconds("BM_MixFragmentReadback" + tag);
         if (ours > 0 && plain > 0)
             printf("%3d voices: %.2f us per 344-sample fragment = %.5f of its 15.6 ms; plain mixer %.2f us "
                    "(ours / plain = %.3f); readback 690-sample fragment %.2f us = %.5f of 7.8 ms\n",
                    n, ours * 1e6, ours * 64, plain * 1e6, ours / plain, rb * 1e6, rb * 128);
     }
-    double wo = c.get("BM_EngineFrameWaveout"), rb = c.get("BM_EngineFrameReadback");
+    double wo = c.seconds("BM_EngineFrameWaveout"), rb = c.seconds("BM_EngineFrameReadback");
     if (wo > 0 && rb > 0)
         printf("40 riders, one frame of engine writes: %.2f us holding the audio mutex (waveout), %.2f us "
                "without a lock (readback), ratio %.3f\n",

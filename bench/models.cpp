@@ -4,6 +4,8 @@
 // The closing lines give each pair's ratio measured in this run.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -174,38 +176,6 @@ BENCHMARK(BM_StreamRead_Skinned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkinCpu)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkinBaseline_OneTransform)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    using ConsoleReporter::ConsoleReporter;
-    std::map<std::string, Run> runs_by_name;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                runs_by_name[r.benchmark_name()] = r;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double per_second(const char *name, const char *counter)
-    {
-        auto it = runs_by_name.find(name);
-        if (it == runs_by_name.end())
-            return 0;
-        auto c = it->second.counters.find(counter);
-        return c == it->second.counters.end() ? 0 : (double)c->second;
-    }
-    void ratio(const char *what, const char *ours, const char *base, const char *counter, double unit,
-               const char *unit_name)
-    {
-        double a = per_second(ours, counter), b = per_second(base, counter);
-        if (a <= 0 || b <= 0) {
-            printf("%s: not measured\n", what);
-            return;
-        }
-        printf("%s: %.1f %s against %.1f %s, ours / baseline = %.3f\n", what, a / unit, unit_name, b / unit,
-               unit_name, a / b);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -217,13 +187,13 @@ int main(int argc, char **argv)
     if (!mkdtemp(pattern))
         return 1;
     g_dir = pattern;
-    RatioReporter reporter(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.ratio(".qm parsing (rigid) vs stream_read", "BM_QmParse_Rigid", "BM_StreamRead_Rigid",
+    reporter.rate_ratio(".qm parsing (rigid) vs stream_read", "BM_QmParse_Rigid", "BM_StreamRead_Rigid",
                    "bytes_per_second", 1e6, "MB/s");
-    reporter.ratio(".qm parsing (skinned) vs stream_read", "BM_QmParse_Skinned", "BM_StreamRead_Skinned",
+    reporter.rate_ratio(".qm parsing (skinned) vs stream_read", "BM_QmParse_Skinned", "BM_StreamRead_Skinned",
                    "bytes_per_second", 1e6, "MB/s");
-    reporter.ratio("CPU skinning vs one rigid transform", "BM_SkinCpu", "BM_SkinBaseline_OneTransform",
+    reporter.rate_ratio("CPU skinning vs one rigid transform", "BM_SkinCpu", "BM_SkinBaseline_OneTransform",
                    "items_per_second", 1e6, "M vertices/s");
     benchmark::Shutdown();
     remove(rigid_path().c_str());

@@ -3,6 +3,8 @@
 // drawing the same prebuilt quad batches. The closing lines give each pair's ratio from this run.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ratio.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -170,32 +172,6 @@ BENCHMARK(BM_TextLayout_BaselineCopy);
 BENCHMARK(BM_TextDraw_Gl)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_QuadBatch_Gl_Baseline)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    using ConsoleReporter::ConsoleReporter;
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
-                auto c = r.counters.find("items_per_second");
-                if (c != r.counters.end())
-                    rates[r.benchmark_name()] = c->second;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void ratio(const char *what, const char *ours, const char *base)
-    {
-        auto a = rates.find(ours), b = rates.find(base);
-        if (a == rates.end() || b == rates.end() || b->second <= 0) {
-            printf("%s: not measured\n", what);
-            return;
-        }
-        printf("%s: %.2f M quads/s against %.2f M quads/s, ours / baseline = %.3f\n", what, a->second / 1e6,
-               b->second / 1e6, a->second / b->second);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -211,11 +187,10 @@ int main(int argc, char **argv)
         g_font_main.texture = texture_upload(white.data(), 64, 64, 4);
         glEnable(GL_BLEND);
     }
-    RatioReporter reporter(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.ratio("text layout vs copying finished quads", "BM_TextLayout", "BM_TextLayout_BaselineCopy");
-    reporter.ratio("text drawn through GL vs prebuilt quad batches", "BM_TextDraw_Gl/real_time",
-                   "BM_QuadBatch_Gl_Baseline/real_time");
+    reporter.rate_ratio("text layout vs copying finished quads", "BM_TextLayout", "BM_TextLayout_BaselineCopy", "items_per_second", 1e6, "M quads/s");
+    reporter.rate_ratio("text drawn through GL vs prebuilt quad batches", "BM_TextDraw_Gl/real_time", "BM_QuadBatch_Gl_Baseline/real_time", "items_per_second", 1e6, "M quads/s");
     benchmark::Shutdown();
     if (g_window_for_gl)
         wexl_close_gl_window(g_window_for_gl);

@@ -13,15 +13,6 @@
 
 enum { SCAN_DEFAULT_WIDTH = 1000000, SCAN_EXPONENT_LIMIT = 20000 };
 
-static inline int look(Stream *s)
-{
-    if (s->pushback >= 0)
-        return s->pushback;
-    int c = stream_getc(s);
-    if (c >= 0)
-        s->pushback = c;
-    return c;
-}
 
 static inline void consume(Stream *s)
 {
@@ -49,7 +40,7 @@ static inline int taken(const Stream *s)
 static bool skip_space(Stream *s)
 {
     for (;;) {
-        int c = look(s);
+        int c = stream_peek(s);
         if (c < 0)
             return false;
         if (!is_space(c))
@@ -72,7 +63,7 @@ static int digit_value(int c)
 int stream_scan_integer(Stream *s, va_list *args, int base, int width, int flags)
 {
     int w = width > 0 ? width : SCAN_DEFAULT_WIDTH;
-    int c = look(s);
+    int c = stream_peek(s);
     if (c < 0)
         return -1;
     bool negative = false;
@@ -83,7 +74,7 @@ int stream_scan_integer(Stream *s, va_list *args, int base, int width, int flags
     }
     int digits = 0;
     if (base == 0) {
-        c = look(s);
+        c = stream_peek(s);
         if (c >= '1' && c <= '9') {
             base = 10;
         } else if (c == '0') {
@@ -91,7 +82,7 @@ int stream_scan_integer(Stream *s, va_list *args, int base, int width, int flags
             digits = 1;
             base = 8;
             w--;
-            c = look(s);
+            c = stream_peek(s);
             if (c == 'x' || c == 'X') {
                 consume(s);
                 base = 16;
@@ -104,7 +95,7 @@ int stream_scan_integer(Stream *s, va_list *args, int base, int width, int flags
     }
     uint32_t value = 0; // wraps around
     while (w > 0) {
-        c = look(s);
+        c = stream_peek(s);
         int d = c < 0 ? 99 : digit_value(c);
         if (d >= base)
             break;
@@ -150,7 +141,7 @@ int stream_scan_float(Stream *s, va_list *args, int width, int flags)
 {
     // Every character counts against the width, as for integers.
     int w = width > 0 ? width : SCAN_DEFAULT_WIDTH;
-    int c = look(s);
+    int c = stream_peek(s);
     if (c < 0)
         return -1;
     bool negative = false;
@@ -163,7 +154,7 @@ int stream_scan_float(Stream *s, va_list *args, int width, int flags)
     long exponent = 0;
     bool seen = false, point = false;
     while (w > 0) {
-        c = look(s);
+        c = stream_peek(s);
         if (is_digit(c)) {
             consume(s);
             // Past 1e36 further digits are below the 64-bit significand: counting them in the
@@ -187,19 +178,19 @@ int stream_scan_float(Stream *s, va_list *args, int width, int flags)
         if (exponent < -1000000000L || exponent > 1000000000L)
             exponent = exponent < 0 ? -1000000000L : 1000000000L;
     }
-    c = look(s);
+    c = stream_peek(s);
     if (w > 0 && (c == 'e' || c == 'E')) {
         consume(s);
         w--;
         bool exp_negative = false;
-        c = look(s);
+        c = stream_peek(s);
         if (w > 0 && (c == '-' || c == '+')) {
             exp_negative = c == '-';
             consume(s);
             w--;
         }
         long e = 0;
-        while (w > 0 && is_digit(c = look(s))) {
+        while (w > 0 && is_digit(c = stream_peek(s))) {
             consume(s);
             if (e < 100000000L) // clamped long before the power loop
                 e = e * 10 + (c - '0');
@@ -284,7 +275,7 @@ int stream_vscanf(Stream *s, const char *format, va_list args)
             continue;
         }
         if (fc != '%') {
-            int c = look(s);
+            int c = stream_peek(s);
             if (c != fc) {
                 result = -1;
                 break;
@@ -322,7 +313,7 @@ int stream_vscanf(Stream *s, const char *format, va_list args)
         result = assigned;
         switch (conversion) {
         case '%':
-            if (look(s) != '%') {
+            if (stream_peek(s) != '%') {
                 result = -1;
                 stop = true;
                 break;
@@ -365,7 +356,7 @@ int stream_vscanf(Stream *s, const char *format, va_list args)
             int w = width > 0 ? width : SCAN_DEFAULT_WIDTH;
             int n = 0;
             while (n < w) {
-                int c = look(s);
+                int c = stream_peek(s);
                 if (c < 0 || is_space(c))
                     break;
                 consume(s);
@@ -383,7 +374,7 @@ int stream_vscanf(Stream *s, const char *format, va_list args)
             char *out = suppress ? nullptr : va_arg(ap, char *);
             int w = width > 0 ? width : 1;
             for (int n = 0; n < w; n++) {
-                int c = look(s);
+                int c = stream_peek(s);
                 if (c < 0) {
                     result = assigned ? assigned : -1;
                     stop = true;
@@ -405,7 +396,7 @@ int stream_vscanf(Stream *s, const char *format, va_list args)
                 break;
             }
             f = after;
-            if (look(s) < 0) {
+            if (stream_peek(s) < 0) {
                 result = assigned ? assigned : -1;
                 stop = true;
                 break;
@@ -414,7 +405,7 @@ int stream_vscanf(Stream *s, const char *format, va_list args)
             int w = width > 0 ? width : SCAN_DEFAULT_WIDTH;
             int n = 0;
             while (n < w) {
-                int c = look(s);
+                int c = stream_peek(s);
                 if (c < 0 || !member[c])
                     break;
                 consume(s);

@@ -240,15 +240,6 @@ int stream_getc(Stream *s)
     return c;
 }
 
-int stream_peek(Stream *s)
-{
-    if (s->pushback >= 0)
-        return s->pushback;
-    int c = stream_getc(s);
-    if (c >= 0)
-        s->pushback = c;
-    return c;
-}
 
 char *stream_gets(Stream *s, char *buffer, int n)
 {

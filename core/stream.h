@@ -52,9 +52,18 @@ int stream_close_keep(Stream *stream);
 
 // Reading. Each takes the pushed-back byte first.
 int stream_getc(Stream *stream);                      // 0..255, or -1 at the end
-int stream_peek(Stream *stream);                      // the next byte, left pending; -1 at the end
 char *stream_gets(Stream *stream, char *buffer, int n); // a line with its newline; null at the end
 int stream_read(Stream *stream, void *buffer, int n); // the number of bytes read
+// The next byte, left pending as the pushed-back byte; -1 at the end.
+inline int stream_peek(Stream *stream)
+{
+    if (stream->pushback >= 0)
+        return stream->pushback;
+    int c = stream_getc(stream);
+    if (c >= 0)
+        stream->pushback = c;
+    return c;
+}
 // Plain data only: 0 for gzip, or a position at or beyond the limit. Drops the pushed-back byte.
 int stream_seek(Stream *stream, int position);
 

@@ -1,5 +1,6 @@
 // The texture and picture registries, link files and the collection of old generations.
 #include "gfx/texture.h"
+#include "gfx/texture_internal.h"
 
 #include "core/globals.h"
 #include "core/stream.h"
@@ -114,7 +115,7 @@ static int decode_by_word(const char *word, Stream *s, unsigned char **pixels, i
     return 0;
 }
 
-static void trim(char *text)
+void texture_trim(char *text)
 {
     size_t n = strlen(text);
     while (n > 0 && isspace((unsigned char)text[n - 1]))
@@ -139,7 +140,7 @@ static unsigned load_link(const char *name, Stream *s)
     int n = stream_read(s, target, 1023);
     target[n > 0 ? n : 0] = 0;
     stream_close(s);
-    trim(target);
+    texture_trim(target);
     TextureLink link = {pool_string(name), pool_string(TEXTURE_PLACEHOLDER_NAME)};
     if (!grow_array_append(&g_texture_registry.links, &link))
         return 0;

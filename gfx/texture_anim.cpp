@@ -4,6 +4,7 @@
 // After the word: "S F T loop", S frame indices, then F frames, each "Q7" followed directly by a
 // predictive picture or "PNG" followed by the rest of the line naming a PNG file.
 #include "gfx/texture.h"
+#include "gfx/texture_internal.h"
 
 #include "core/stream.h"
 #include "gfx/gl_funcs.h"
@@ -39,16 +40,6 @@ void texture_free_animation(TextureAnim *a)
     free(a);
 }
 
-static void trim(char *text)
-{
-    size_t n = strlen(text);
-    while (n > 0 && isspace((unsigned char)text[n - 1]))
-        text[--n] = 0;
-    size_t start = 0;
-    while (text[start] && isspace((unsigned char)text[start]))
-        start++;
-    memmove(text, text + start, n - start + 1);
-}
 
 // One frame; 1 when read. Writes the message of a failure.
 static int read_frame(Stream *s, int index, TextureFrame *frame)
@@ -72,7 +63,7 @@ static int read_frame(Stream *s, int index, TextureFrame *frame)
             print_message("EOF while reading .seq");
             return 0;
         }
-        trim(name);
+        texture_trim(name);
         char *info = nullptr;
         if (!image_read_png(name, &frame->pixels, &frame->width, &frame->height, &frame->depth, &info)) {
             print_messagef("Can't read %.900s", name);
