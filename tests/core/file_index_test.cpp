@@ -1,6 +1,7 @@
 // The file index: scanning, archive reading and its messages, order and lookup, the unique-name
 // list, entry descriptions and the skin lister, over small fixture trees.
 #include "core/stream.h"
+#include "tests/support/folders.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -72,22 +73,7 @@ std::string read_name(const char *name)
     return out;
 }
 
-struct IndexTest : ::testing::Test {
-    std::string xdg, data, home;
-    void SetUp() override
-    {
-        xdg = test_make_temp_dir("xdg");
-        data = test_make_temp_dir("data") + "/";
-        home = xdg + "/Kelvarro/";
-        mkdir(home.c_str(), 0755);
-        setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-        setenv("KV_HOME", data.c_str(), 1);
-        vfs_reset_for_tests();
-        message_ring_clear();
-        g_message_ring.next = 0;
-    }
-    void TearDown() override { vfs_reset_for_tests(); }
-};
+using IndexTest = FreshFoldersTest;
 
 TEST_F(IndexTest, ArchivesMessagesAndSourceNumbers)
 {

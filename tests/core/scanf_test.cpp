@@ -16,22 +16,6 @@
 
 namespace {
 
-std::string gzip_bytes(const std::string &data)
-{
-    z_stream z;
-    memset(&z, 0, sizeof z);
-    deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, data.size()) + 32, '\0');
-    z.next_in = (Bytef *)data.data();
-    z.avail_in = (uInt)data.size();
-    z.next_out = (Bytef *)&out[0];
-    z.avail_out = (uInt)out.size();
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 std::string g(double v)
 {
     char text[64];
@@ -167,7 +151,7 @@ struct ScanTest : ::testing::Test {
     {
         static int counter;
         std::string path = dir + "/t" + std::to_string(++counter);
-        std::string bytes = packed ? gzip_bytes(text) : text;
+        std::string bytes = packed ? test_gzip(text) : text;
         if (!test_write_file(packed ? path + ".gz" : path, bytes.data(), bytes.size()))
             return nullptr;
         Stream *s = stream_open(path.c_str(), "rb");

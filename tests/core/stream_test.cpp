@@ -1,6 +1,7 @@
 // Streams: which copy of a game file opens, archive members as bounded streams, gzip reading and its
 // damage reports, writes that make folders, backups, refused names, renames and the home folder.
 #include "core/stream.h"
+#include "tests/support/folders.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -32,22 +33,6 @@ bool exists(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
-}
-
-std::string gzip_bytes(const std::string &data)
-{
-    z_stream z;
-    memset(&z, 0, sizeof z);
-    deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY); // gzip wrapper
-    std::string out(deflateBound(&z, data.size()) + 32, '\0');
-    z.next_in = (Bytef *)data.data();
-    z.avail_in = (uInt)data.size();
-    z.next_out = (Bytef *)&out[0];
-    z.avail_out = (uInt)out.size();
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 std::string archive_bytes(const std::vector<std::pair<std::string, std::string>> &members)
@@ -86,20 +71,7 @@ bool ring_has(const char *text)
 }
 
 // Fresh home and data folders for every test.
-struct StreamTest : ::testing::Test {
-    std::string xdg, data, home;
-    void SetUp() override
-    {
-        xdg = test_make_temp_dir("xdg");
-        data = test_make_temp_dir("data") + "/";
-        home = xdg + "/Kelvarro/";
-        setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-        setenv("KV_HOME", data.c_str(), 1);
-        mkdir(home.c_str(), 0755);
-        vfs_reset_for_tests();
-        message_ring_clear();
-    }
-    void TearDown() override { vfs_reset_for_tests(); }
+struct StreamTest : FreshFoldersTest {
     std::string open_text(const char *name)
     {
         Stream *s = stream_open(name, "rb");
@@ -179,11 +151,11 @@ TEST_F(StreamTest, PrecedenceOfCopies)
         if (c.present & HOME)
             put(home + "cfg/x.txt", "home");
         if (c.present & HOME_GZ)
-            put(home + "cfg/x.txt.gz", gzip_bytes("home gz"));
+            put(home + "cfg/x.txt.gz", test_gzip("home gz"));
         if (c.present & DATA)
             put(data + "cfg/x.txt", "data");
         if (c.present & DATA_GZ)
-            put(data + "cfg/x.txt.gz", gzip_bytes("data gz"));
+            put(data + "cfg/x.txt.gz", test_gzip("data gz"));
         if (c.present & MEMBER)
             put(data + "pack.saf", archive_bytes({{"other", "zz"}, {"cfg/x.txt", "member"}}));
         EXPECT_EQ(open_text("@cfg/x.txt"), c.expected) << "case " << c.present;
@@ -195,9 +167,9 @@ TEST_F(StreamTest, PrecedenceOfCopies)
 TEST_F(StreamTest, IndexChoosesCompressedOnlyFromAnEarlierSource)
 {
     put(data + "a.txt", "data plain");
-    put(home + "a.txt.gz", gzip_bytes("home packed"));
+    put(home + "a.txt.gz", test_gzip("home packed"));
     put(data + "b.txt", "data plain b");
-    put(data + "b.txt.gz", gzip_bytes("data packed b"));
+    put(data + "b.txt.gz", test_gzip("data packed b"));
     EXPECT_EQ(open_text("@A.TXT"), "home packed");
     EXPECT_EQ(open_text("@B.TXT"), "data plain b");
     EXPECT_EQ(open_text("@C.TXT"), "<none>");
@@ -205,7 +177,7 @@ TEST_F(StreamTest, IndexChoosesCompressedOnlyFromAnEarlierSource)
 
 TEST_F(StreamTest, ArchiveMemberIsABoundedStream)
 {
-    put(data + "pack.saf", archive_bytes({{"m1", "0123456789"}, {"m2", "abcdef"}, {"z.gz", gzip_bytes("inside")}}));
+    put(data + "pack.saf", archive_bytes({{"m1", "0123456789"}, {"m2", "abcdef"}, {"z.gz", test_gzip("inside")}}));
     Stream *s = stream_open("@m1", "rb");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->limit, 10);
@@ -262,7 +234,7 @@ TEST_F(StreamTest, LineAndBlockReads)
 TEST_F(StreamTest, GzipReadsAcrossBuffersInPiecesOfAnySize)
 {
     std::string text = long_text();
-    put(data + "big.txt.gz", gzip_bytes(text));
+    put(data + "big.txt.gz", test_gzip(text));
     for (int piece : {1, 7, 1024, 5000, 100000}) {
         Stream *s = stream_open("@big.txt", "rb");
         ASSERT_NE(s, nullptr);
@@ -281,7 +253,7 @@ TEST_F(StreamTest, GzipReadsAcrossBuffersInPiecesOfAnySize)
 
 TEST_F(StreamTest, GzipHeaderFields)
 {
-    std::string packed = gzip_bytes("payload");
+    std::string packed = test_gzip("payload");
     std::string with_fields = packed.substr(0, 10);
     with_fields[3] = 2 | 4 | 8 | 16; // header check, extra, name, comment
     with_fields += std::string("\x03\x00xyz", 5) + std::string("name\0", 5) + std::string("note\0", 5) + "cc";
@@ -307,7 +279,7 @@ TEST_F(StreamTest, GzipHeaderFields)
 TEST_F(StreamTest, DamagedOrCutGzipIsReported)
 {
     std::string text = long_text();
-    std::string packed = gzip_bytes(text);
+    std::string packed = test_gzip(text);
     put(data + "cut.txt.gz", packed.substr(0, packed.size() / 2));
     std::string got = open_text("@cut.txt");
     EXPECT_GT(got.size(), 1000u);

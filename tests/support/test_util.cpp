@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
+#include <zlib.h>
 
 std::string test_make_temp_dir(const char *tag)
 {
@@ -45,4 +47,20 @@ std::string test_data_dir()
 {
     const char *d = getenv("KV_TEST_DATA");
     return d ? d : "build/game";
+}
+
+std::string test_gzip(const std::string &data)
+{
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY); // 16: the gzip wrapper
+    std::string out(deflateBound(&z, data.size()) + 32, '\0');
+    z.next_in = (Bytef *)data.data();
+    z.avail_in = (uInt)data.size();
+    z.next_out = (Bytef *)&out[0];
+    z.avail_out = (uInt)out.size();
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }

@@ -13,3 +13,5 @@ bool test_write_text(const std::string &path, const std::string &text);
 bool test_read_file(const std::string &path, std::string *out);
 // The generated data folder of the build.
 std::string test_data_dir();
+// The bytes of a gzip file (zlib's own writer) holding data.
+std::string test_gzip(const std::string &data);
