@@ -75,10 +75,11 @@ struct GlWindow : testing::Test {
         ev.window.event = what;
         SDL_PushEvent(&ev);
     }
-    // Runs the window's messages until the frame has the size, or gives up after a second.
+    // Runs the window's messages until the frame has the size, or gives up after five seconds (a loaded
+    // display server can be slow to apply a size).
     bool frame_reaches(int width, int height)
     {
-        for (int i = 0; i < 100; i++) {
+        for (int i = 0; i < 500; i++) {
             pump_window_messages(w);
             FrameInfo *f = wexl_begin_frame(w);
             if (f) {
@@ -264,15 +265,27 @@ TEST_F(GlWindow, CursorAxesGiveClientPixels)
     AxisHandle *x = wexl_open_axis(w, "cursor-x");
     AxisHandle *y = wexl_open_axis(w, "cursor-y");
     ASSERT_TRUE(x && y);
-    SDL_WarpMouseInWindow((SDL_Window *)wexl_window_handle(w), 100, 50);
-    bool ok = false;
-    for (int i = 0; i < 50 && !ok; i++) {
+    SDL_Window *native = (SDL_Window *)wexl_window_handle(w);
+    SDL_WarpMouseInWindow(native, 100, 50);
+    // Wait until the display server has really moved the pointer there (a loaded server can be slow,
+    // or leave a warp undone); then the axes must give the client pixels.
+    bool moved = false;
+    for (int i = 0; i < 300 && !moved; i++) {
         pump_window_messages(w);
-        ok = wexl_read_axis(x) == 100 && wexl_read_axis(y) == 50;
-        if (!ok)
+        int gx = 0, gy = 0, wx = 0, wy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_GetWindowPosition(native, &wx, &wy);
+        moved = gx - wx == 100 && gy - wy == 50;
+        if (!moved)
             SDL_Delay(10);
     }
-    EXPECT_TRUE(ok) << wexl_read_axis(x) << "," << wexl_read_axis(y);
+    if (!moved) {
+        wexl_close_axis(x);
+        wexl_close_axis(y);
+        GTEST_SKIP() << "the display server did not move the pointer";
+    }
+    EXPECT_EQ(wexl_read_axis(x), 100);
+    EXPECT_EQ(wexl_read_axis(y), 50);
     wexl_close_axis(x);
     wexl_close_axis(y);
 }
@@ -343,7 +356,7 @@ TEST(GlWindowOpen, FullscreenAtTheDesktopSize)
     EXPECT_EQ(w->fullscreen_width, 1024);
     EXPECT_EQ(w->fullscreen_height, 768);
     bool ok = false;
-    for (int i = 0; i < 100 && !ok; i++) {
+    for (int i = 0; i < 500 && !ok; i++) {
         pump_window_messages(w);
         FrameInfo *f = wexl_begin_frame(w);
         if (f) {
