@@ -247,6 +247,7 @@ static bool add_dinput_device(WexlWindow *w, int index)
         return true;
     }
     wexl_log("%d axes, %d keys\n", axes, buttons);
+    int reported_axes = axes, reported_buttons = buttons;
     if (axes > MAX_AXES) {
         wexl_log("Wow! This thing has a lot of axes!\nThe first ignored axis is called \"%s\"\n", "Axis 100");
         axes = MAX_AXES;
@@ -255,6 +256,11 @@ static bool add_dinput_device(WexlWindow *w, int index)
         wexl_log("Wow! This thing has a lot of buttons!\nThe first ignored button is called \"%s\"\n", "Button 500");
         buttons = MAX_BUTTONS;
     }
+    // The kept counts differ from the reported ones only when a limit cut them.
+    if (axes != reported_axes)
+        wexl_log("Axis count (%d) doesn't match actual number of axes (%d)\n", reported_axes, axes);
+    if (buttons != reported_buttons)
+        wexl_log("Button count (%d) doesn't match actual number of buttons (%d)\n", reported_buttons, buttons);
     for (int i = 0; i < axes; i++)
         wexl_log("axis %d is %s\n", i, "absolute");
     if (!allocate_values(d, axes, buttons)) {

@@ -227,6 +227,24 @@ TEST_F(Joysticks, OnlyTheFirst256ButtonsAreNamedAndBindable)
     EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{d->device_code + 255, 1}}));
 }
 
+TEST_F(Joysticks, DevicesBeyondTheLimitsKeepTheFirstAxesAndButtonsAndSaySo)
+{
+    LogCapture log;
+    attach("Cockpit", 101, 501);
+    open_window();
+    InputDevice *d = find_input_device(w, "Cockpit");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->axis_count, 100);
+    EXPECT_EQ(d->button_count, 256);
+    EXPECT_TRUE(log.has("101 axes, 501 keys\n"));
+    EXPECT_TRUE(log.has("Wow! This thing has a lot of axes!\nThe first ignored axis is called \""));
+    EXPECT_TRUE(log.has("Wow! This thing has a lot of buttons!\nThe first ignored button is called \""));
+    EXPECT_TRUE(log.has("Axis count (101) doesn't match actual number of axes (100)\n"));
+    EXPECT_TRUE(log.has("Button count (501) doesn't match actual number of buttons (500)\n"));
+    EXPECT_TRUE(log.has("Adding axis \"Cockpit axis 99\"\n"));
+    EXPECT_FALSE(log.has("Adding axis \"Cockpit axis 100\"\n"));
+}
+
 TEST_F(Joysticks, LongAndOddNamesAreCutAndCleaned)
 {
     std::string longname(80, 'W');
