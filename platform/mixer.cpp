@@ -120,7 +120,8 @@ MixerVoice *mixer_create_sound(MixerOutput *out, int length, const uint8_t *samp
     }
     // Conversion by picking samples, no interpolation.
     uint8_t *dst = sample_block_data(block);
-    int step = length / n, rem = length % n, acc = 0;
+    int step = length / n, rem = length % n;
+    int64_t acc = 0; // below 2n, which can pass the int range for the longest sounds
     const uint8_t *src = samples;
     for (int k = 0; k < n; k++) {
         dst[k] = *src;
