@@ -12,6 +12,7 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Colour only on a terminal, so that captured output stays plain.
     RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run> &runs) override

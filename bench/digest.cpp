@@ -126,7 +126,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    // Colour only on a terminal, so that captured output stays plain.
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.time_ratio("RIPEMD-160, 1 MiB", "BM_Ripemd160_Ours", "BM_Ripemd160_OpenSSL");

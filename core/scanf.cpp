@@ -19,6 +19,16 @@ static inline void consume(Stream *s)
     s->pushback = -1;
 }
 
+// Takes a leading '-' or '+' (c is the look-ahead), which counts against the width; true for '-'.
+static inline bool take_sign(Stream *s, int c, int *width)
+{
+    if (c != '-' && c != '+')
+        return false;
+    consume(s);
+    (*width)--;
+    return c == '-';
+}
+
 // The six white-space characters of the C locale.
 static inline bool is_space(int c)
 {
@@ -66,12 +76,7 @@ int stream_scan_integer(Stream *s, va_list *args, int base, int width, int flags
     int c = stream_peek(s);
     if (c < 0)
         return -1;
-    bool negative = false;
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        consume(s);
-        w--;
-    }
+    bool negative = take_sign(s, c, &w);
     int digits = 0;
     if (base == 0) {
         c = stream_peek(s);
@@ -144,12 +149,7 @@ int stream_scan_float(Stream *s, va_list *args, int width, int flags)
     int c = stream_peek(s);
     if (c < 0)
         return -1;
-    bool negative = false;
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        consume(s);
-        w--;
-    }
+    bool negative = take_sign(s, c, &w);
     long double m = 0.0L;
     long exponent = 0;
     bool seen = false, point = false;
