@@ -167,7 +167,9 @@ TEST_F(WaveoutTest, StalledDeviceIsResetAfterASecond)
     EXPECT_TRUE(logged("Audio thread: Timeout on fragment ")) << log_text();
     int stalled_count = waveout_fragment_count();
     wave_set_test_stalled(0);
-    wexl_sleep(0, 200000);
+    // A loaded machine may take a while to run the device again; give it up to three seconds.
+    for (int i = 0; i < 150 && waveout_fragment_count() <= stalled_count; i++)
+        wexl_sleep(0, 20000);
     EXPECT_GT(waveout_fragment_count(), stalled_count) << "mixing goes on after the reset";
 
     // A close while the device stalls does not wait out the second.
