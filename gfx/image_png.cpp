@@ -139,12 +139,20 @@ static void png_fail_read(PngRead *r)
     r->text = nullptr;
 }
 
+enum { PNG_CHUNK_BYTES_MAX = 8 << 20 };
+
 // The header: size limits and IHDR. Inside the jump buffer.
 static void read_header(PngRead *r)
 {
     png_set_read_fn(r->png, r->stream, png_stream_read);
     png_set_sig_bytes(r->png, 8);
     png_set_user_limits(r->png, (png_uint_32)g_image_max_side, (png_uint_32)g_image_max_side);
+    // A damaged file can claim a chunk of gigabytes; no chunk of a picture we read is that large. The
+    // library only warns about such a chunk (and then allocates it) unless its "benign" errors are
+    // errors, so they are: the file is refused instead.
+    png_set_chunk_malloc_max(r->png, PNG_CHUNK_BYTES_MAX);
+    png_set_chunk_cache_max(r->png, 1000);
+    png_set_benign_errors(r->png, 0);
     png_read_info(r->png, r->info);
     png_uint_32 w, h;
     int bits, colour_type;

@@ -1,6 +1,7 @@
 // Pictures without a display: mip chains and their averaging rules, the PPM, PGM and predictive
 // readers, PNG reading with info texts and custom levels, the PNG writers, fitting and border colours.
 #include "gfx/image.h"
+#include "platform/wexl_base.h"
 
 #include "core/core.h"
 #include "core/stream.h"
@@ -456,6 +457,16 @@ TEST(Png, DamagedFilesFailCleanly)
         int w, h;
         EXPECT_EQ(image_read_png_grey16(path.c_str(), &samples, &w, &h), 0) << c.what;
     }
+    // A text chunk that claims 1.8 GB: refused at its header, not allocated and read (that took
+    // seconds and gigabytes).
+    std::string huge = good.substr(0, 33) + std::string("\x6d\x6d\x65\x18tEXtComment", 15) + std::string(64, 'x');
+    std::string path = temp_path("huge-chunk.png");
+    ASSERT_TRUE(test_write_file(path, huge.data(), huge.size()));
+    Read r;
+    int64_t start = wexl_time_ms();
+    EXPECT_EQ(image_read_png(path.c_str(), &r.pixels, &r.w, &r.h, &r.depth, &r.info), 0);
+    EXPECT_LT(wexl_time_ms() - start, 1000);
+
     Read missing;
     EXPECT_EQ(image_read_png(temp_path("no-such.png").c_str(), &missing.pixels, &missing.w, &missing.h,
                              &missing.depth, &missing.info),
