@@ -1,6 +1,8 @@
 #include "core/globals.h"
 
 double g_now;
+int g_tick;
+double g_sim_step = 0.0078125;
 WexlWindow *g_window;
 WexlAudio *g_audio;
 

@@ -7,6 +7,10 @@ struct WexlAudio;
 
 // The game clock in seconds, set by the frame loop on every pass.
 extern double g_now;
+// The race tick counter (1/128 s ticks), advanced by one at the end of every race tick.
+extern int g_tick;
+// The simulation step, 1/128 s: h of the bike step, the particles and the contacts.
+extern double g_sim_step;
 // The game window, null before it is open.
 extern WexlWindow *g_window;
 // The open audio output, null when none is open.
