@@ -1,0 +1,288 @@
+// The terrain: the one height-field record of the loaded track with its derived maps, ground tiles,
+// decals, ground textures and level-of-detail state, and the queries every subsystem makes of the
+// ground (height, normal, ground-aligned orientation, tile cell), tile painting with transition tiles
+// and the settling of loose ground.
+//
+// Sizes all follow from the detail level N (TERRAIN_MIN_LEVEL .. TERRAIN_MAX_LEVEL):
+//   S = 2*2^N + 1 height samples a side, 2^N tile cells a side (a tile cell is 2 x 2 height cells),
+//   B = 2^(N-6) ground blocks a side, V = ((2*2^N)/128 + 2)/3 atlas textures a side,
+//   (4*4^N)/3 quadtree nodes.
+// World coordinates are feet, y up; the height field spans x and z from 0 to world_size.
+//
+// Threads: main thread only; the record is never locked. The queries assume a loaded terrain (any
+// point, finite or not, gives a finite answer on finite heights).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/core.h"
+
+enum {
+    TERRAIN_MIN_LEVEL = 7,
+    TERRAIN_MAX_LEVEL = 12,
+    TERRAIN_MAX_TILES = 256,
+    TILE_POINTS = 8,          // friction and rolling-resistance points per tile
+    TILE_ROOST_TYPES = 4,     // dirt-spray types per tile
+    TILE_ERODE_VALUES = 8,
+    RING_LEVELS = 6,          // ground ring levels 0..5
+    RING_SIDE = 4,            // 4 x 4 slots per ring level
+    DECAL_BIN_SIDE = 8,       // 8 x 8 decal bins
+    TERRAIN_BLOCK_BUFFER_BYTES = 4194304,
+    TERRAIN_RING_NOWHERE = -1000000, // ring centre: placed nowhere, rebuild every ring cell
+};
+
+// Indices into a tile's erosion values.
+enum {
+    ERODE_DEPTH,
+    ERODE_LOWER,
+    ERODE_UPPER,
+    ERODE_DISPLACEMENT,
+    ERODE_RADIUS,
+    ERODE_MAX_SLOPE,
+    ERODE_OFF_SPEED,
+    ERODE_ON_SPEED,
+};
+
+// Bit values of a tile word's corner mask (a set bit: the corner is of type B).
+enum {
+    CORNER_LOW_X_LOW_Z = 8,
+    CORNER_HIGH_X_LOW_Z = 4,
+    CORNER_LOW_X_HIGH_Z = 2,
+    CORNER_HIGH_X_HIGH_Z = 1,
+};
+
+// One dirt-spray type of a tile.
+struct RoostType {
+    int kind;            // 0 not in use, 1 spray, 2 splash
+    unsigned texture;    // GL texture
+    float count;
+    float dig;
+    float slip_threshold;
+    float slow_angle;    // radians
+    float fast_angle;    // radians
+    float slow_speed;
+    float fast_speed;
+    float size;
+    float grow;
+    float drag;
+    float vscale;
+    float randomize;
+    uint8_t colour[4];   // r, g, b, a
+    int8_t fade[4];      // change of r, g, b, a per tick
+};
+
+// The properties of one tile, as the tile readers build them up before storing them in the
+// terrain's parallel per-tile arrays.
+struct TileInfo {
+    unsigned texture;           // GL texture (render modes 2 and 3), 0 = none
+    unsigned char *image;       // CPU RGBA chain (render mode 1), owned by the texture registry
+    int image_width, image_height;
+    float friction_value[TILE_POINTS];
+    float friction_key[TILE_POINTS];       // ascending, a key of 0 ends the list
+    float roll_resist[TILE_POINTS][2];     // (a barely touching tyre, b fully compressed)
+    float roll_resist_key[TILE_POINTS];
+    RoostType roost_types[TILE_ROOST_TYPES];
+    float erode[TILE_ERODE_VALUES];
+};
+
+// One ground decal, kept by value in the terrain's decal array.
+struct Decal {
+    unsigned char *image;      // RGBA chain for software compositing, may be null
+    int width, height;         // of the picture
+    unsigned texture;          // colour texture, 0 = none
+    unsigned normal_texture;   // 0 = none
+    unsigned specular_texture; // 0 = none
+    float x, z;                // world position of the centre
+    float angle;               // radians
+    float size;                // length of the rectangle (world units)
+    float aspect;              // width / length
+    float sin_angle, cos_angle;
+};
+
+struct Terrain {
+    float *heights;              // S x S, sample (i, k) at i + S*k, at world (i*spacing, k*spacing)
+    float *lod_error;            // one per quadtree node, in use
+    float *lod_error_next;       // one per quadtree node, being recomputed
+    unsigned *atlas_textures;    // V x V low-detail atlas textures (render modes 2 and 3)
+    uint8_t *shading;            // S x S x 3, 128 = full brightness
+    uint8_t *normal_map;         // S x S x 3 or null
+    uint8_t *shadows;            // S x S, 0 none .. 255 full
+    uint8_t *tilemap;            // 2^N x 2^N tile numbers, cell (i, k) at i + 2^N*k
+    uint8_t *quadtree_bits;      // one bit per quadtree node
+    uint8_t *atlas_dirty;        // one bit per atlas texture
+    int *block_stamps;           // B x B ground block marks
+    GrowArray decals;            // of Decal
+    GrowArray decal_bins[DECAL_BIN_SIDE][DECAL_BIN_SIDE]; // [row by z][column by x], of int
+    GrowArray decal_merge_a, decal_merge_b;              // of int, query scratch
+    unsigned ring_textures[RING_LEVELS][RING_SIDE][RING_SIDE];
+    unsigned ring_normal_textures[RING_LEVELS][RING_SIDE][RING_SIDE];
+    unsigned ring_specular_textures[RING_LEVELS][RING_SIDE][RING_SIDE];
+    unsigned *block_textures;          // B x B; one allocation of B^2 or 3*B^2 entries
+    unsigned *block_normal_textures;   // null without a normal map
+    unsigned *block_specular_textures; // null without a normal map
+    int ring_built[RING_LEVELS][RING_SIDE][RING_SIDE];
+    int ring_stamps[RING_LEVELS][RING_SIDE][RING_SIDE];
+    int block_size;              // texels a side of a block texture; 128 until chosen
+    int render_mode;             // 0 not chosen, 1 software, 2 copy, 3 framebuffer object
+    unsigned framebuffer;        // render mode 3's framebuffer object, 0 when none
+    int has_normal_map;
+    float world_size;            // spacing * (S - 1)
+    float spacing;               // feet between neighbouring samples
+    float double_spacing;        // 2 * spacing, the side of a tile cell
+    float view_position[3];
+    float view_params[3];
+    float lod_tolerance;
+    float max_height, min_height;
+    float friction_value[TERRAIN_MAX_TILES][TILE_POINTS];
+    float friction_key[TERRAIN_MAX_TILES][TILE_POINTS];
+    float roll_resist[TERRAIN_MAX_TILES][TILE_POINTS][2];
+    float roll_resist_key[TERRAIN_MAX_TILES][TILE_POINTS];
+    RoostType roost_types[TERRAIN_MAX_TILES][TILE_ROOST_TYPES];
+    float erode[TERRAIN_MAX_TILES][TILE_ERODE_VALUES];
+    float atlas_scale;
+    int detail_level;            // N
+    int size;                    // S
+    int ring_centre_x, ring_centre_z;
+    unsigned tile_textures[TERRAIN_MAX_TILES];
+    unsigned char *tile_images[TERRAIN_MAX_TILES];
+    int tile_image_width[TERRAIN_MAX_TILES];
+    int tile_image_height[TERRAIN_MAX_TILES];
+    int tile_words[TERRAIN_MAX_TILES];
+    int tile_count;              // 0..256
+    int triangles_drawn, composited_count, view_octant;
+    int atlas_count;             // V
+    int lod_restart;             // change counter of the heights
+    float lod_node_max;
+    int lod_generation, lod_budget_left, lod_level, lod_column, lod_row, lod_second_half, lod_triangle_row;
+    uint8_t block_buffer[TERRAIN_BLOCK_BUFFER_BYTES];
+    int atlas_refresh_cursor;
+    int generation;              // frame stamp of the drawing and compositing
+    int ground_modified;         // set by every change of the heights
+    int ground_locked;           // while set, no height changes
+};
+
+// The one terrain record for the whole run, and the pointer that start-up sets to it.
+extern Terrain g_terrain_record;
+extern Terrain *g_terrain;
+
+// --- Sizes (64-bit counts) ---
+
+// 1 when N and the spacing make a terrain: N in TERRAIN_MIN_LEVEL..TERRAIN_MAX_LEVEL, spacing finite
+// and above 0 with a finite world size.
+int terrain_dimensions_ok(int level, float spacing);
+inline int terrain_samples_side(int level) { return 2 * (1 << level) + 1; }
+inline size_t terrain_sample_count(int level)
+{
+    return (size_t)terrain_samples_side(level) * (size_t)terrain_samples_side(level);
+}
+inline int terrain_tiles_side(int level) { return 1 << level; }
+inline size_t terrain_tilemap_bytes(int level) { return (size_t)1 << (2 * level); }
+inline int terrain_blocks_side(int level) { return 1 << (level - 6); }
+inline int terrain_atlas_side(int level) { return ((2 * (1 << level)) / 128 + 2) / 3; }
+inline size_t terrain_quadtree_nodes(int level) { return ((size_t)4 << (2 * level)) / 3; }
+inline size_t terrain_quadtree_bit_bytes(int level) { return (terrain_quadtree_nodes(level) + 7) / 8; }
+
+// Sets N, S, spacing, world_size, double_spacing and atlas_count; with bad dimensions prints
+// "Bad terrain dimensions (level %d, spacing %g)" and changes nothing. 1 when set.
+int terrain_set_dimensions(Terrain *terrain, int level, float spacing);
+// Allocates the per-sample and per-tile arrays for the dimensions set (heights and shading zeroed,
+// tilemap zeroed, shadows zeroed, LOD buffers and bits, block stamps at -1, atlas marks); frees any
+// held before. Textures and decals are not touched.
+void terrain_allocate_grids(Terrain *terrain);
+// Frees the arrays of terrain_allocate_grids and nulls them.
+void terrain_free_grids(Terrain *terrain);
+// The state before the first load: arrays null, textures 0, block_size 128, ring centre nowhere, the
+// flags 0 (textures are forgotten, not deleted).
+void terrain_reset(Terrain *terrain);
+
+// --- Ground queries ---
+
+// Ground height at world (x, z): the triangle of the cell under the point, diagonals alternating with
+// the cell's parity; outside the grid the edge samples continue.
+float terrain_height_at(const Terrain *terrain, float x, float z);
+// Upward, unnormalised normal of the ground triangle under (x, z); its y is spacing^2.
+void terrain_normal_at(const Terrain *terrain, float x, float z, float normal[3]);
+// Unit normal at height sample (i, k), from its eight neighbours (reads clamped to the grid).
+void terrain_vertex_normal(const Terrain *terrain, int i, int k, float normal[3]);
+// 3 x 3 orientation (row-major) of an object standing on g_terrain at (x, z) facing heading:
+// heading >= 3.25 (faces the camera) or not a number: identity; heading <= -2*pi: upright;
+// otherwise tilted to the ground (upright where the ground cannot be sampled a foot apart).
+void terrain_aligned_matrix(float out[9], float x, float z, float heading);
+// The tile cell under (x, z), clamped to the tilemap.
+void terrain_tile_cell(const Terrain *terrain, float x, float z, int *i, int *k);
+// The tile number under (x, z).
+int terrain_tile_at(const Terrain *terrain, float x, float z);
+
+// The ground ring base (first ring cell column or row) of ring level t for a ring centre (height
+// cell): clamp(((centre - 2^t) >> (t + 1)) - 1, 0, 2^(N - t) - 4).
+int terrain_ring_base(int centre, int t, int level);
+
+// --- Ground editing ---
+
+// Sets tile cell (i, k) to tile and refits its eight neighbours with transition tiles.
+void tile_paint(Terrain *terrain, int i, int k, int tile);
+// Makes the corners of tile cell (i, k) in corners (CORNER_* bits) take tile's type by choosing the
+// first tile with the wanted four corner types; keeps the tile when there is none.
+void tile_fit_transition(Terrain *terrain, int i, int k, int tile, int corners);
+// Adds amount feet of loose ground at sample (i, k) and lets it slide towards direction (x and z
+// used) until the slope is at most 0.5. Refused (0 returned, nothing done) for a non-finite amount or
+// a start more than S samples outside the grid; 1 when the walk ran. Writes only inside the grid and
+// while ground_locked is clear. The walk stops once it is outside the grid and moving away.
+int terrain_settle(Terrain *terrain, int i, int k, const float direction[3], float amount, int skip_first);
+// One height write of the editing operations: refused while locked or outside the grid; sets
+// ground_modified and widens max_height / min_height. 1 when written.
+int terrain_write_height(Terrain *terrain, int i, int k, float height);
+
+// --- Ground tiles (tiles.cpp) ---
+
+// How tile and spray textures are loaded: texture_load and image_load by default. Tests and tools
+// without a GL context put their own loaders here.
+struct TileTextureLoaders {
+    unsigned (*load_texture)(const char *name);
+    int (*load_image)(const char *name, unsigned char **pixels, int *w, int *h);
+};
+extern TileTextureLoaders g_tile_loaders;
+
+// The properties of a tile that the files do not set (texture none, spray texture "@roost.png").
+void tile_info_defaults(TileInfo *tile);
+// Stores tile as tile number t (0..255) with its word.
+void terrain_store_tile(Terrain *terrain, int t, const TileInfo *tile, int word);
+// Reads an open "tileinfo" stream into the tile arrays and tile_count; never fails (bad lines are
+// warnings). A file that adds no tile leaves the default tile as tile 0.
+void tileinfo_read(Terrain *terrain, struct Stream *stream);
+// Reads an open "texturelist" stream (the older tile list) the same way.
+void texturelist_read(Terrain *terrain, struct Stream *stream);
+// The tile word of name against the names of all tiles; -1 when the name's first part names no tile.
+int tile_parse_name(const char *name, const char *const *names, int count);
+// The tile's four corner types (low x low z, high x low z, low x high z, high x high z) from its word.
+void tile_word_corners(int word, int types[4]);
+// Friction of tile at a squared speed (the keys are compared squared).
+float tile_friction_at(const Terrain *terrain, int tile, float speed_squared);
+// Rolling resistance (a, b) of tile at a speed.
+void tile_roll_resist_at(const Terrain *terrain, int tile, float speed, float out[2]);
+
+// --- Decal bins (decals.cpp) ---
+
+// Makes the decal array (of Decal), the 64 bins and the two merge lists, all empty, capacity 16.
+void decal_bins_setup(Terrain *terrain);
+// Frees them and zeroes their records.
+void decal_bins_free(Terrain *terrain);
+// Sets sin_angle and cos_angle from angle.
+void decal_update_trig(Decal *decal);
+// Axis-aligned half-extents of a decal's footprint.
+void decal_half_extents(const Decal *decal, float *ex, float *ez);
+// The bin column (or row) of a world coordinate, 0..7.
+int decal_bin_of(const Terrain *terrain, float v);
+// Marks the ground under decal i, then enters i into every bin its footprint covers (ascending).
+void decal_bins_insert(Terrain *terrain, int i);
+// Marks the ground under decal i, then removes the first i from every bin its current footprint covers.
+void decal_bins_remove(Terrain *terrain, int i);
+// Adds delta to every bin entry >= from.
+void decal_bins_renumber(Terrain *terrain, int from, int delta);
+// Empties every bin and inserts every decal in index order.
+void decal_bins_rebuild(Terrain *terrain);
+// The ascending, duplicate-free decal indices listed in the bins that the rectangle touches: a bin
+// itself or one of the merge lists, owned by the terrain, valid until the next query or bin change.
+GrowArray *decal_bins_query(Terrain *terrain, float x0, float z0, float x1, float z1);
+// Stamps the finest ground blocks and ring cells under decal i's bounding box out of date.
+void terrain_mark_decal_blocks(Terrain *terrain, int i);

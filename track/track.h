@@ -1,0 +1,4 @@
+// The track folder's public interface: the terrain with its ground queries, ground tiles and decal
+// bins, and the track objects. Other folders include this header (or the single headers it names).
+#pragma once
+#include "track/terrain.h"
