@@ -66,6 +66,9 @@ inline int stream_peek(Stream *stream)
 }
 // Plain data only: 0 for gzip, or a position at or beyond the limit. Drops the pushed-back byte.
 int stream_seek(Stream *stream, int position);
+// Bytes that reading can still deliver (the pushed-back byte included), or -1 when that is not known
+// (gzip data, a pipe).
+long long stream_remaining(const Stream *stream);
 
 // Formatted input: the program's own scanf (see scanf.cpp for its conversions and return rules).
 int stream_scanf(Stream *stream, const char *format, ...);
