@@ -14,7 +14,7 @@
 
 #include "gfx/font.h"
 #include "gfx/gl_caps.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
 #include "platform/wexl_window.h"
 

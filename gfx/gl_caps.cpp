@@ -1,6 +1,6 @@
 // Driver capabilities and the extension entry points.
 #include "gfx/gl_caps.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 
 #include "platform/wexl_base.h"
 #include "platform/wexl_window.h"

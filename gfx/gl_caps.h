@@ -18,7 +18,7 @@ struct GlCapabilities {
 };
 extern GlCapabilities g_gl_caps;
 
-// Fills g_gl_caps and fetches every entry point of g_gl_procs (gl_funcs.h).
+// Fills g_gl_caps and fetches every entry point of g_gl_procs ((gl_funcs_internal.h)).
 void gl_detect_capabilities();
 // 1 when name occurs in extensions as a whole blank-separated word; 0 for a null list.
 int gl_extension_listed(const char *extensions, const char *name);

@@ -3,7 +3,7 @@
 #include "gfx/image.h"
 
 #include "gfx/gl_caps.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 #include "gfx/texture.h"
 
 #include <cstdlib>

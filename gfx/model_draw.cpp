@@ -2,7 +2,7 @@
 // the environment-mapped pass; bone uniforms for skinning on the graphics processor.
 #include "core/globals.h"
 #include "gfx/gl_caps.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 #include "gfx/model.h"
 #include "gfx/render_stats.h"
 #include "gfx/shader.h"

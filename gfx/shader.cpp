@@ -2,7 +2,7 @@
 #include "gfx/shader.h"
 
 #include "gfx/gl_caps.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 #include "gfx/render_stats.h"
 #include "platform/wexl_base.h"
 

@@ -1,7 +1,7 @@
 // Text drawing through GL: quads in batches from client-side arrays, and the shadowed, centred and
 // right-aligned forms.
 #include "gfx/font.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 
 static const float k_shadow_offset = 1.0f / 16.0f;
 

@@ -4,7 +4,7 @@
 
 #include "core/globals.h"
 #include "core/stream.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
 
 #include <cctype>

@@ -7,7 +7,7 @@
 #include "gfx/texture_internal.h"
 
 #include "core/stream.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
 
 #include <cctype>

@@ -1,6 +1,6 @@
 // The log file: opened by the first call, each line stamped with the time since the clock started.
 #include "platform/wexl_base.h"
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 
 #include <cstdarg>
 #include <cstdio>

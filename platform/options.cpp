@@ -1,6 +1,6 @@
 // The library's own settings, read from WEXL_OPTIONS as "[name:value]" pairs.
 #include "platform/wexl_base.h"
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 
 #include <cctype>
 #include <climits>

@@ -6,7 +6,7 @@
 #include "core/stream.h"
 #include "core/vfs_internal.h"
 #include "platform/wexl_base.h"
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // out-of-memory exit.
 #include "core/core.h"
 #include "platform/wexl_base.h"
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>

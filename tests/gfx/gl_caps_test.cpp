@@ -1,6 +1,6 @@
 // Extension lists are searched by whole words; versions are read as "%d.%d".
 #include "gfx/gl_caps.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "core/stream.h"
 #include "gfx/font.h"
 #include "gfx/gl_caps.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
 #include "gfx/model.h"
 #include "gfx/render_stats.h"

@@ -1,7 +1,7 @@
 // The shader programs on the real driver: capabilities, building all seven programs, counted
 // switches, uniforms, a build failure, and drawn pictures read back from the frame buffer.
 #include "gfx/gl_caps.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 #include "gfx/render_stats.h"
 #include "gfx/shader.h"
 #include "platform/wexl_window.h"

@@ -2,7 +2,7 @@
 // blank texts that leave the GL state alone.
 #include "gfx/font.h"
 #include "gfx/gl_caps.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 #include "gfx/number_plate.h"
 #include "platform/wexl_window.h"
 

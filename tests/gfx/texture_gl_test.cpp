@@ -2,7 +2,7 @@
 // compression and the memory count; names loaded once, case warnings, detail drops, links, animated
 // textures and the collection of old generations.
 #include "gfx/gl_caps.h"
-#include "gfx/gl_funcs.h"
+#include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
 #include "gfx/texture.h"
 

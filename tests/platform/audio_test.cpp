@@ -1,7 +1,7 @@
 // The audio interface: driver choice, calls without a driver, and the readback driver.
 #include "platform/audio_internal.h"
 #include "platform/wexl_base.h"
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>

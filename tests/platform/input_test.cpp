@@ -1,7 +1,7 @@
 // The event queue, devices, device codes, axis handles and aliases on a window record without a system
 // window: nothing here needs a display.
 #include "platform/window_internal.h"
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
 

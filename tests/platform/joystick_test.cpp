@@ -2,7 +2,7 @@
 // ids, buttons with buffered events, axes, the axis-name list, aliases, the "Mouse" device and the
 // "dinput" settings. Nothing here needs a display.
 #include "platform/window_internal.h"
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
 

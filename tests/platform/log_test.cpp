@@ -1,7 +1,7 @@
 // The log's opening rules, stamps and flush commands; the settings table; the clock, sleep, message box
 // and mutexes.
 #include "platform/wexl_base.h"
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // leading silence, byte for byte the readback driver's rendering of the same script at the same rate.
 #include "platform/audio_internal.h"
 #include "platform/wexl_base.h"
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "platform/audio_internal.h"
 #include "platform/sound_device.h"
 #include "platform/wexl_base.h"
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>

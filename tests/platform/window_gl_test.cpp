@@ -5,7 +5,7 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
 

@@ -1,7 +1,7 @@
 // The display-mode list of a real display and its log lines; the list is built once per process, so it
 // has a test binary of its own.
 #include "platform/window_internal.h"
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 #include "tests/support/test_util.h"
 
 #include <SDL.h>

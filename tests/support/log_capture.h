@@ -1,7 +1,7 @@
 // Sends the log to a file in this test binary's home for the life of the record and reads it back
 // (lines are committed as they are written).
 #pragma once
-#include "platform/wexl_testing.h"
+#include "platform/wexl_testing_internal.h"
 #include "tests/support/test_util.h"
 
 #include <cstdio>
