@@ -9,6 +9,8 @@
 
 void out_of_memory_exit()
 {
+    // What the log holds is on disk before anything that might hang or fail again.
+    wexl_log_sync();
     if (g_audio) {
         wexl_audio_close(g_audio);
         g_audio = nullptr;

@@ -22,6 +22,8 @@ void wexl_message_box(const char *title, const char *format, ...)
     va_start(ap, format);
     vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
+    // A box often comes before the end of the program, and may be left open: the log is on disk first.
+    wexl_log_sync();
     if (wexl_option_bool("messagebox", 1) &&
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr) == 0)
         return;

@@ -5,12 +5,18 @@
 
 // Writes one stamped line to the log; a null format closes the log. The first call of the run decides
 // the log file: a format beginning "WEXL_LOGFILE=" names it (its raw text, never formatted). A format
-// whose first byte is 0x13 is a command: "FLUSH" commits every following line to disk, "NOFLUSH" stops.
+// whose first byte is 0x13 is a command: "FLUSH" commits every following line (it reaches the kernel as
+// it is written, so a crash of the program loses nothing), "NOFLUSH" lets the stream's buffer hold lines
+// back until it fills or the next "FLUSH", sync or close. Any thread may log: each line is written whole, and lines never wait for the disk.
 void wexl_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // wexl_log of a text that is written as it stands, never used as a format: the naming message
 // "WEXL_LOGFILE=" + path goes through here, since a path may hold '%'.
 void wexl_log_raw(const char *text);
+// Commits everything, held-back lines too, and closes; waits for a line being written by another thread.
 void wexl_log_close();
+// Makes the disk hold the log as written so far (fdatasync). Called before a message box and before a
+// fatal exit; wexl_log_close does the same. Any thread; logging threads do not wait for it.
+void wexl_log_sync();
 
 // Settings from the environment variable WEXL_OPTIONS, e.g. "[threaded:yes][sound-rate:44100]".
 int wexl_option_bool(const char *name, int def);

@@ -1,15 +1,20 @@
-// The log's opening rules, stamps and flush commands; the settings table; the clock, sleep, message box
-// and mutexes.
+// The log's opening rules, stamps, flush commands, commits to disk and writers on several threads; the
+// settings table; the clock, sleep, message box and mutexes.
+#include "core/core.h"
 #include "platform/wexl_base.h"
 #include "platform/wexl_testing_internal.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,6 +32,7 @@ struct LogFixture : testing::Test {
     {
         wexl_log_reset_for_tests();
         wexl_log_set_commit_hook(nullptr);
+        wexl_log_set_sync_hook(nullptr);
         unsetenv("WEXL_LOGFILE");
         unsetenv("WEXL_LOGFILE_FLAGS");
         setenv("WEXL_OPTIONS", "[messagebox:no]", 1);
@@ -135,27 +141,185 @@ TEST_F(LogFixture, ClosedLogDropsLinesAndNeverReopens)
 
 static int s_commits;
 static void count_commit() { s_commits++; }
+static int s_syncs;
+static void count_sync() { s_syncs++; }
 
-TEST_F(LogFixture, FlushCommands)
+// Lines reach the kernel as they are written: another reader of the file sees them while the log is
+// still open. Under "NOFLUSH" they are held back until "FLUSH"; the disk is asked to hold the file
+// only at close.
+TEST_F(LogFixture, FlushCommandsAndCommitToDiskAtClose)
 {
     std::string path = dir + "/flush.txt";
     wexl_log_raw(("WEXL_LOGFILE=" + path).c_str());
     wexl_log_set_commit_hook(count_commit);
+    wexl_log_set_sync_hook(count_sync);
     s_commits = 0;
+    s_syncs = 0;
+    auto seen = [&](const char *line) { return contents(path).find(line) != std::string::npos; };
     wexl_log("a\n");
+    EXPECT_TRUE(seen("] a\n"));
     EXPECT_EQ(s_commits, 1);
     wexl_log("\x13NOFLUSH");
     wexl_log("b\n");
+    EXPECT_FALSE(seen("] b\n"));
     EXPECT_EQ(s_commits, 1);
     wexl_log("\x13noflush");
     wexl_log("\x13" "flush");
     wexl_log("c\n");
-    EXPECT_EQ(s_commits, 1) << "command words are case-sensitive";
+    EXPECT_FALSE(seen("] c\n")) << "command words are case-sensitive";
+    EXPECT_EQ(s_commits, 1);
     wexl_log("\x13" "FLUSH");
+    EXPECT_TRUE(seen("] b\n] c\n") || (seen("] b\n") && seen("] c\n"))) << "held-back lines go out at FLUSH";
     wexl_log("d\n");
+    EXPECT_TRUE(seen("] d\n"));
     EXPECT_EQ(s_commits, 2);
+    EXPECT_EQ(s_syncs, 0) << "no line waits for the disk";
+    wexl_log("\x13NOFLUSH");
+    wexl_log("e\n");
     wexl_log_close();
-    EXPECT_EQ(unstamped(contents(path)), "Logfile \"" + path + "\" opened\nWEXL 0.31\na\nb\nc\nd\n");
+    EXPECT_EQ(s_syncs, 1);
+    EXPECT_EQ(unstamped(contents(path)), "Logfile \"" + path + "\" opened\nWEXL 0.31\na\nb\nc\nd\ne\n");
+}
+
+// The other moments of a commit to disk: before a message box (whether or not one can be shown) and
+// at the out-of-memory exit. Held-back lines are in the file by then.
+TEST_F(LogFixture, CommitToDiskBeforeAMessageBox)
+{
+    std::string path = dir + "/box.txt";
+    wexl_log_raw(("WEXL_LOGFILE=" + path).c_str());
+    wexl_log_set_sync_hook(count_sync);
+    s_syncs = 0;
+    wexl_log("\x13NOFLUSH");
+    wexl_log("before the box\n");
+    setenv("WEXL_OPTIONS", "[messagebox:no]", 1);
+    wexl_options_reset_for_tests();
+    testing::internal::CaptureStderr();
+    wexl_message_box("Title", "text");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s_syncs, 1);
+    EXPECT_NE(contents(path).find("] before the box\n"), std::string::npos);
+}
+
+static void announce_sync() { fputs("log committed\n", stderr); }
+
+TEST_F(LogFixture, CommitToDiskBeforeTheOutOfMemoryExit)
+{
+    std::string path = dir + "/fatal.txt";
+    wexl_log_raw(("WEXL_LOGFILE=" + path).c_str());
+    wexl_log_set_sync_hook(announce_sync);
+    setenv("WEXL_OPTIONS", "[messagebox:no]", 1);
+    wexl_options_reset_for_tests();
+    EXPECT_EXIT(
+        {
+            wexl_log("\x13NOFLUSH");
+            wexl_log("last words\n");
+            out_of_memory_exit();
+        },
+        testing::ExitedWithCode(1), "^log committed\n.*Error: Out of virtual memory");
+    EXPECT_NE(contents(path).find("] last words\n"), std::string::npos);
+}
+
+// Lines of the threads tests: "T<thread> <index> " and a fixed tail, long enough that a torn line shows.
+static const char k_tail[] = "the quick brown fox jumps over the lazy dog, the quick brown fox jumps over the lazy dog";
+
+// Checks that text (after the banner) is only whole stamped lines of the threads tests, and that each
+// thread's lines come in order without a gap. next[t] is the count of thread t's lines found. Returns
+// the first fault, or an empty text.
+static std::string check_thread_lines(const std::string &text, int threads, std::vector<int> *next)
+{
+    next->assign(threads, 0);
+    size_t at = text.find("WEXL 0.31\n");
+    if (at == std::string::npos)
+        return "no banner";
+    at += 10;
+    std::string last_stamp;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            return "a line without its end: " + text.substr(at);
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        size_t close = line.find("] ");
+        int t, index, used = 0;
+        if (line[0] != '[' || close == std::string::npos ||
+            sscanf(line.c_str() + close + 2, "T%d %d %n", &t, &index, &used) != 2 || used == 0 || t < 0 ||
+            t >= threads || line.compare(close + 2 + used, std::string::npos, k_tail) != 0)
+            return "a torn line: " + line;
+        std::string stamp = line.substr(0, close);
+        // Stamps are taken under the lock, so they never run backwards in the file.
+        if (stamp.size() < last_stamp.size() || (stamp.size() == last_stamp.size() && stamp < last_stamp))
+            return "a stamp out of order: " + line;
+        last_stamp = stamp;
+        if (index != (*next)[t])
+            return "thread " + std::to_string(t) + " line " + std::to_string(index) + " where " +
+                   std::to_string((*next)[t]) + " was due";
+        (*next)[t]++;
+    }
+    return "";
+}
+
+// Two threads log at once, each line going out at once, and again with lines held back for bigger
+// writes.
+TEST_F(LogFixture, TwoThreadsWriteWholeLinesAndLoseNone)
+{
+    enum { LINES = 3000 };
+    for (bool flush : {true, false}) {
+        wexl_log_reset_for_tests();
+        std::string path = dir + (flush ? "/threads-flush.txt" : "/threads-held.txt");
+        wexl_log_raw(("WEXL_LOGFILE=" + path).c_str());
+        if (!flush)
+            wexl_log("\x13NOFLUSH");
+        std::atomic<int> ready{0};
+        auto writer = [&](int t) {
+            ready++;
+            while (ready.load() < 2) {
+            }
+            for (int i = 0; i < LINES; i++)
+                wexl_log("T%d %d %s\n", t, i, k_tail);
+        };
+        std::thread a(writer, 0), b(writer, 1);
+        a.join();
+        b.join();
+        wexl_log_close();
+        std::vector<int> next;
+        EXPECT_EQ(check_thread_lines(contents(path), 2, &next), "") << "flush " << flush;
+        EXPECT_EQ(next, std::vector<int>({LINES, LINES})) << "flush " << flush;
+    }
+}
+
+// A close while another thread writes: the close waits for the line in progress, every line logged
+// before the close is in the file whole, and lines after it are dropped.
+TEST_F(LogFixture, CloseRacingAWriter)
+{
+    for (int round = 0; round < 20; round++) {
+        wexl_log_reset_for_tests();
+        std::string path = dir + "/race" + std::to_string(round) + ".txt";
+        wexl_log_raw(("WEXL_LOGFILE=" + path).c_str());
+        std::atomic<int> written{0};
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            for (int i = 0; !stop.load(); i++) {
+                wexl_log("T0 %d %s\n", i, k_tail);
+                written.store(i + 1);
+            }
+        });
+        int64_t deadline = wexl_time_ms() + 10000;
+        while (written.load() < 50 + round * 10 && wexl_time_ms() < deadline)
+            wexl_sleep(0, 0);
+        int before = written.load();
+        wexl_log_close();
+        int after = written.load();
+        while (written.load() < after + 20 && wexl_time_ms() < deadline)
+            wexl_sleep(0, 0);
+        int total = written.load();
+        stop = true;
+        writer.join();
+        ASSERT_GT(total, after + 1) << "the writer went on after the close";
+        std::vector<int> next;
+        ASSERT_EQ(check_thread_lines(contents(path), 1, &next), "") << "round " << round;
+        EXPECT_GE(next[0], before) << "round " << round << ": a line logged before the close is lost";
+        EXPECT_LE(next[0], after + 1) << "round " << round << ": a line after the close was written";
+    }
 }
 
 TEST(LogStamp, HoursMinutesSecondsHundredths)
@@ -248,11 +412,17 @@ TEST(Clock, MillisecondResolutionAndSleep)
     wexl_sleep(0, 500);
     EXPECT_GE(wexl_time_ms(), start + 1) << "half a millisecond waits for the clock to tick";
 
-    start = wexl_time_ms();
-    wexl_sleep(0, 25000);
-    int64_t took = wexl_time_ms() - start;
-    EXPECT_GE(took, 25);
-    EXPECT_LT(took, 200);
+    // Never short; not far too long either, judged by the best of a few tries, since a busy machine may
+    // stretch any one of them.
+    int64_t best = INT64_MAX;
+    for (int attempt = 0; attempt < 5 && best >= 100; attempt++) {
+        start = wexl_time_ms();
+        wexl_sleep(0, 25000);
+        int64_t took = wexl_time_ms() - start;
+        EXPECT_GE(took, 25);
+        best = took < best ? took : best;
+    }
+    EXPECT_LT(best, 100);
 }
 
 TEST(MessageBox, FallsBackToStandardErrorAndCuts)
@@ -279,19 +449,26 @@ TEST(Mutex, RecursiveAndExclusive)
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(mutex_lock(m), 1);
     EXPECT_EQ(mutex_lock(m), 1) << "the owner may lock again";
-    int counter = 0;
+    std::atomic<int> counter{0};
+    std::atomic<bool> trying{false};
     std::thread other([&] {
+        trying = true;
         mutex_lock(m);
         counter++;
         mutex_unlock(m);
     });
-    wexl_sleep(0, 20000);
-    EXPECT_EQ(counter, 0) << "held twice, released once: still held";
+    int64_t deadline = wexl_time_ms() + 10000;
+    while (!trying.load() && wexl_time_ms() < deadline)
+        wexl_sleep(0, 1000);
+    ASSERT_TRUE(trying.load());
+    wexl_sleep(0, 20000); // time for a faulty lock to let the other thread through
+    EXPECT_EQ(counter.load(), 0) << "held twice, released once: still held";
     mutex_unlock(m);
-    EXPECT_EQ(counter, 0);
+    wexl_sleep(0, 20000);
+    EXPECT_EQ(counter.load(), 0);
     mutex_unlock(m);
     other.join();
-    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(counter.load(), 1);
     mutex_close(m);
 }
 

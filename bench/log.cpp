@@ -1,0 +1,168 @@
+// The log against what a program would do by hand: 2,000 stamped lines through wexl_log into a file,
+// against fprintf of the same lines followed by fflush, so that each line reaches the kernel at once in
+// both. A second pair builds the file index of a 1,000-member archive, which logs a line per member, with
+// the log written to a file and with no log at all: the cost that the log adds to start-up.
+// The closing lines give each pair's time ratio (ours / baseline) measured in this run.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_ratio.h"
+#include "core/stream.h"
+#include "platform/wexl_base.h"
+#include "platform/wexl_testing_internal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ftw.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+enum { LINES = 2000, ARCHIVE_MEMBERS = 1000 };
+
+std::string g_root;
+
+const std::string &root()
+{
+    if (g_root.empty()) {
+        const char *tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-bench-log-XXXXXX";
+        if (!mkdtemp(&pattern[0]))
+            abort();
+        g_root = pattern;
+    }
+    return g_root;
+}
+
+// A line of the kind the game writes while it loads.
+const char k_format[] = "Added \"models/part%d_%d.txt\" (%d bytes)\n";
+
+// Opens the log on a fresh file, as the file layer does at start-up.
+void open_log(const std::string &path)
+{
+    wexl_log_reset_for_tests();
+    wexl_log_raw(("WEXL_LOGFILE=" + path).c_str());
+}
+
+void BM_Log2000_Wexl(benchmark::State &state)
+{
+    std::string path = root() + "/wexl.log";
+    for (auto _ : state) {
+        open_log(path);
+        for (int i = 0; i < LINES; i++)
+            wexl_log(k_format, i * 7 % 1000, i, 10 + i % 90);
+        wexl_log_close();
+    }
+    wexl_log_reset_for_tests();
+    state.SetItemsProcessed((int64_t)state.iterations() * LINES);
+}
+BENCHMARK(BM_Log2000_Wexl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Log2000_FprintfFflush(benchmark::State &state)
+{
+    std::string path = root() + "/plain.log";
+    for (auto _ : state) {
+        FILE *f = fopen(path.c_str(), "w");
+        if (!f)
+            abort();
+        for (int i = 0; i < LINES; i++) {
+            char stamp[48];
+            wexl_format_stamp(stamp, sizeof stamp, wexl_time_ms());
+            fputs(stamp, f);
+            fprintf(f, k_format, i * 7 % 1000, i, 10 + i % 90);
+            fflush(f);
+        }
+        fclose(f);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * LINES);
+}
+BENCHMARK(BM_Log2000_FprintfFflush)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        abort();
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+const std::string &archive_dir()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = root() + "/archive";
+        mkdir(dir.c_str(), 0755);
+        std::string header, body;
+        for (int i = 0; i < ARCHIVE_MEMBERS; i++) {
+            std::string bytes = "member " + std::to_string(i) + "\n";
+            header += std::to_string(bytes.size()) + " models/part" + std::to_string(i * 7 % 1000) + "_" +
+                      std::to_string(i) + ".txt\n";
+            body += bytes;
+        }
+        write_file(dir + "/big.saf", header + "-\n" + body);
+        setenv("KV_HOME", dir.c_str(), 1);
+        setenv("XDG_DATA_HOME", (root() + "/no-home").c_str(), 1);
+    }
+    return dir;
+}
+
+void build_archive_index(benchmark::State &state)
+{
+    vfs_reset_for_tests();
+    vfs_build_index();
+    if (g_file_index.count != ARCHIVE_MEMBERS + 1)
+        state.SkipWithError("wrong entry count");
+}
+
+void BM_Archive1000_Logged(benchmark::State &state)
+{
+    archive_dir();
+    std::string path = root() + "/archive.log";
+    for (auto _ : state) {
+        open_log(path);
+        build_archive_index(state);
+        wexl_log_close();
+    }
+    wexl_log_reset_for_tests();
+    vfs_reset_for_tests();
+    state.SetItemsProcessed((int64_t)state.iterations() * ARCHIVE_MEMBERS);
+}
+BENCHMARK(BM_Archive1000_Logged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Archive1000_NoLog(benchmark::State &state)
+{
+    archive_dir();
+    for (auto _ : state) {
+        wexl_log_reset_for_tests();
+        wexl_log("no file was named, so this run has no log\n");
+        build_archive_index(state);
+    }
+    wexl_log_reset_for_tests();
+    vfs_reset_for_tests();
+    state.SetItemsProcessed((int64_t)state.iterations() * ARCHIVE_MEMBERS);
+}
+BENCHMARK(BM_Archive1000_NoLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    unsetenv("WEXL_LOGFILE");
+    unsetenv("WEXL_LOGFILE_FLAGS");
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.time_ratio("2,000 log lines vs fprintf + fflush", "BM_Log2000_Wexl/real_time",
+                        "BM_Log2000_FprintfFflush/real_time");
+    reporter.time_ratio("index of a 1,000-member archive, logged vs no log", "BM_Archive1000_Logged/real_time",
+                        "BM_Archive1000_NoLog/real_time");
+    benchmark::Shutdown();
+    nftw(root().c_str(), remove_entry, 32, FTW_DEPTH | FTW_PHYS);
+    return 0;
+}
