@@ -11,7 +11,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   CC=clang CXX=clang++ cmake -S "$top" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON \
     -DKV_FUZZ=ON -DKV_BENCH=OFF
   cmake --build "$b"
-  export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1
+  # Leak checks are on for every test and fuzz target; the out-of-memory test adds
+  # allocator_may_return_null for itself (tests/CMakeLists.txt).
+  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
   ctest --test-dir "$b" -L unit --output-on-failure -j "$jobs"
   ctest --test-dir "$b" -L fuzz --output-on-failure -j "$jobs"
   exit 0
