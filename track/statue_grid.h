@@ -1,0 +1,37 @@
+// The statue grid: the statues with a collision shape sorted into 8 x 8 cells over the middle three
+// quarters of the terrain (everything nearer the edges falls into the border cells), so that a rider
+// is collided only with the statues near it; and the two merge buffers that gather the lists of the
+// cells a rider touches into one ascending list without repeats.
+//
+// Main thread only.
+#pragma once
+#include "core/core.h"
+
+enum { STATUE_GRID_SIDE = 8 };
+
+struct StatueGrid {
+    GrowArray cells[STATUE_GRID_SIDE][STATUE_GRID_SIDE]; // [row by z][column by x], ascending int32_t
+};
+extern StatueGrid g_statue_grid;
+extern GrowArray g_statue_merge[2]; // of int32_t; contents live during one gather
+
+// The track loader: the 64 empty cells (capacity 16) before the track's files are read; freed with
+// the track (the cells are then empty records).
+void statue_grid_init();
+void statue_grid_free();
+// Start-up and shutdown: the two merge buffers.
+void statue_merge_buffers_init();
+void statue_merge_buffers_free();
+
+// The column (or row) of a coordinate on a terrain of world size w: floor(((v / w) - 0.125) x 4/3 x 8)
+// clamped to 0..7, the product before "x 8" rounded to float. Any v (NaN, huge) and w give a cell.
+int statue_grid_cell(float v, float world_size);
+// Appends statue i to every cell its bounding circle covers; statues without a shape are left out.
+// The lists stay ascending when statues are inserted in index order after a clear.
+void statue_grid_insert(int i);
+// Empties every cell (keeping its storage) and inserts every statue in index order.
+void statue_grid_rebuild();
+// The ascending, repeat-free statue indices of the cells within 6 ft of (x, z): the one cell's own
+// list when the square lies in one cell, else the merge buffer written last. Valid until the next call
+// or grid change.
+const GrowArray *statue_grid_gather(float x, float z);
