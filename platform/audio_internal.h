@@ -32,6 +32,39 @@ extern const AudioDriver g_readback_driver;
 // The current driver, null when none is open.
 const AudioDriver *audio_current_driver();
 
+// The head of every driver's sound record: the driver that made the sound and the open of the output
+// it was made in (every open has a number of its own, counted from 1; 0 marks a record that no open
+// handed out). The interface refuses a sound whose driver and open are not the current ones. Closing a
+// driver frees everything its sounds hold and leaves each record empty, so that a caller still holding
+// one reads valid memory and is refused; wexl_sound_free then releases the empty record (records are
+// single blocks from malloc). The links chain a driver's sounds, for its close.
+struct SoundTag {
+    const AudioDriver *driver;
+    uint32_t generation;
+    SoundTag *next;
+    SoundTag *prev;
+};
+
+inline void sound_list_add(SoundTag **head, SoundTag *tag)
+{
+    tag->prev = nullptr;
+    tag->next = *head;
+    if (*head)
+        (*head)->prev = tag;
+    *head = tag;
+}
+
+inline void sound_list_remove(SoundTag **head, SoundTag *tag)
+{
+    if (tag->prev)
+        tag->prev->next = tag->next;
+    else if (*head == tag)
+        *head = tag->next;
+    if (tag->next)
+        tag->next->prev = tag->prev;
+    tag->next = tag->prev = nullptr;
+}
+
 // ---- Software mixer ----
 
 // Samples shared by a voice and its clones: the count of voices using them, the length, then the
@@ -81,6 +114,7 @@ enum {
 
 // A voice of the mixer: the WexlSound of the mixing drivers.
 struct MixerVoice {
+    SoundTag tag;
     MixerEntry left;
     MixerEntry right;
     int output_rate;
@@ -88,10 +122,23 @@ struct MixerVoice {
     int volume;   // 0..0x7FFF
     int pan;      // -0x8000..0x7FFF
     uint8_t flags;
-    SampleBlock *block;
+    SampleBlock *block;   // null once the voice's driver has closed
 };
 
+// A stopped voice for output with its own samples at the output rate: mixer_build_sound followed by
+// mixer_add_sound. Null on failure.
 MixerVoice *mixer_create_sound(MixerOutput *output, int length, const uint8_t *samples, int rate);
+// The two halves of mixer_create_sound. Building copies and converts the samples and touches no state
+// of the mixer, so a driver with a mixing thread builds outside its lock and holds the lock only to
+// add. Adding makes the voice one of the mixer's (and makes the level tables on first use); it returns
+// 0, with the voice freed, when the tables cannot be made.
+MixerVoice *mixer_build_sound(const MixerOutput *output, int length, const uint8_t *samples, int rate);
+int mixer_add_sound(MixerVoice *voice);
+// For the close of a mixing driver: every voice is stopped and its samples freed; the empty records
+// stay with their holders (see SoundTag).
+void mixer_retire_voices();
+// The voice limit setting "sound-channels": 1..256, default 16; any other value logs and gives 16.
+int mixer_voice_limit_setting();
 MixerVoice *mixer_clone_sound(MixerVoice *voice);
 void mixer_free_sound(MixerVoice *voice);
 int mixer_play(MixerVoice *voice);
@@ -132,6 +179,10 @@ const MixerOutput *waveout_mixer_output();
 int waveout_mixahead();
 // Fragments mixed since open.
 int waveout_fragment_count();
+// For tests: the length of each of the audio thread's sleeps while it waits for the device, in
+// milliseconds (0 restores the usual 15), so that a test can stand in for a loaded machine on which
+// every sleep lasts longer than asked.
+void waveout_set_poll_sleep_for_tests(int ms);
 
 // ---- "dsnd" driver ----
 
@@ -141,11 +192,13 @@ struct SndBuffer;
 // The driver's handle.
 struct DsndRecord {
     SndDevice *device;
+    SoundTag *sounds;   // every sound made on it, freed at its close
 };
 
 // The WexlSound of the "dsnd" driver.
 struct DsndVoice {
-    DsndRecord *record;
+    SoundTag tag;
+    DsndRecord *record;   // null, as are buffer and block, once the driver has closed
     SndBuffer *buffer;
     SampleBlock *block;   // the driver's own copy of the samples, to refill a lost buffer
     int volume;

@@ -2,7 +2,7 @@
 // mapped to the device's attenuation and pan. No software mixer, no thread, no lock: it is used from
 // the game's thread only.
 #include "platform/audio_internal.h"
-#include "platform/sound_device.h"
+#include "platform/sound_device_internal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,11 +21,26 @@ WexlAudio *dsnd_open(WexlWindow *)
     return (WexlAudio *)r;
 }
 
+// Releases the buffer and the driver's copy of the samples; the record stays, empty.
+static void retire_voice(DsndVoice *v)
+{
+    if (v->record)
+        sound_list_remove(&v->record->sounds, &v->tag);
+    snd_buffer_release(v->buffer);
+    if (v->block && --v->block->refcount <= 0)
+        free(v->block);
+    v->record = nullptr;
+    v->buffer = nullptr;
+    v->block = nullptr;
+}
+
 void dsnd_close(WexlAudio *audio)
 {
     DsndRecord *r = (DsndRecord *)audio;
     if (!r)
         return;
+    while (r->sounds)
+        retire_voice((DsndVoice *)r->sounds);
     snd_device_release(r->device);
     free(r);
 }
@@ -127,12 +142,15 @@ static WexlSound *dsnd_create_sound(WexlAudio *audio, int length, const uint8_t 
         free(v);
         return nullptr;
     }
+    sound_list_add(&r->sounds, &v->tag);
     return (WexlSound *)v;
 }
 
 static WexlSound *dsnd_clone(WexlSound *s)
 {
     DsndVoice *src = (DsndVoice *)s;
+    if (!src->record)
+        return nullptr;
     DsndVoice *v = (DsndVoice *)calloc(1, sizeof(DsndVoice));
     if (!v)
         return nullptr;
@@ -147,15 +165,14 @@ static WexlSound *dsnd_clone(WexlSound *s)
     v->volume = src->volume;
     v->pan = src->pan;
     v->loop = src->loop;
+    sound_list_add(&v->record->sounds, &v->tag);
     return (WexlSound *)v;
 }
 
 static void dsnd_free(WexlSound *s)
 {
     DsndVoice *v = (DsndVoice *)s;
-    snd_buffer_release(v->buffer);
-    if (--v->block->refcount <= 0)
-        free(v->block);
+    retire_voice(v);
     free(v);
 }
 

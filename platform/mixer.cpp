@@ -1,6 +1,7 @@
 // The software mixer: voices of 8-bit unsigned mono samples scaled by one of 32 levels through tables,
 // the loudest mixed first up to a voice limit, level changes held to the next midpoint crossing.
 #include "platform/audio_internal.h"
+#include "platform/wexl_base.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@ enum { LEVELS = 32 };
 
 static int8_t *s_tables;                  // 31 tables of 256, for levels 1..31
 static MixerEntry *s_buckets[2][LEVELS];  // left and right lists, indexed by level
+static SoundTag *s_voices;                // every voice made and not yet freed or retired
 
 static bool mixer_init()
 {
@@ -99,10 +101,8 @@ static void init_entry(MixerEntry *e, MixerVoice *owner, uint8_t *start)
     e->cur_level = 0;
 }
 
-MixerVoice *mixer_create_sound(MixerOutput *out, int length, const uint8_t *samples, int rate)
+MixerVoice *mixer_build_sound(const MixerOutput *out, int length, const uint8_t *samples, int rate)
 {
-    if (!mixer_init())
-        return nullptr;
     if (!out || length <= 0 || !samples || out->rate <= 0)
         return nullptr;
     // Length at the output rate, in 64 bits: the readback rate times a long sound overflows 32.
@@ -148,9 +148,26 @@ MixerVoice *mixer_create_sound(MixerOutput *out, int length, const uint8_t *samp
     return v;
 }
 
+int mixer_add_sound(MixerVoice *v)
+{
+    if (!mixer_init()) {
+        free(v->block);
+        free(v);
+        return 0;
+    }
+    sound_list_add(&s_voices, &v->tag);
+    return 1;
+}
+
+MixerVoice *mixer_create_sound(MixerOutput *out, int length, const uint8_t *samples, int rate)
+{
+    MixerVoice *v = mixer_build_sound(out, length, samples, rate);
+    return v && mixer_add_sound(v) ? v : nullptr;
+}
+
 MixerVoice *mixer_clone_sound(MixerVoice *src)
 {
-    if (!src)
+    if (!src || !src->block)
         return nullptr;
     MixerVoice *v = (MixerVoice *)calloc(1, sizeof(MixerVoice));
     if (!v)
@@ -167,18 +184,46 @@ MixerVoice *mixer_clone_sound(MixerVoice *src)
     v->flags = src->flags & (VOICE_LOOP | VOICE_STEREO);
     v->block = src->block;
     v->block->refcount++;
+    sound_list_add(&s_voices, &v->tag);
     return v;
+}
+
+// Stops the voice and drops its share of the samples; the record stays, empty.
+static void retire_voice(MixerVoice *v)
+{
+    if (!v->block)
+        return;
+    if (v->flags & VOICE_PLAYING)
+        mixer_unlink_voice(v);
+    v->flags = 0;
+    if (--v->block->refcount <= 0)
+        free(v->block);
+    v->block = nullptr;
+    sound_list_remove(&s_voices, &v->tag);
 }
 
 void mixer_free_sound(MixerVoice *v)
 {
     if (!v)
         return;
-    if (v->flags & VOICE_PLAYING)
-        mixer_unlink_voice(v);
-    if (--v->block->refcount <= 0)
-        free(v->block);
+    retire_voice(v);
     free(v);
+}
+
+void mixer_retire_voices()
+{
+    while (s_voices)
+        retire_voice((MixerVoice *)s_voices);
+}
+
+int mixer_voice_limit_setting()
+{
+    int limit = wexl_option_int("sound-channels", 16);
+    if (limit < 1 || limit > 256) {
+        wexl_log("unrecognized setting for %s\n", "sound-channels");
+        limit = 16;
+    }
+    return limit;
 }
 
 int mixer_play(MixerVoice *v)

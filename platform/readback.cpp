@@ -29,7 +29,7 @@ WexlAudio *readback_open(WexlWindow *, int rate, int samples)
     s_output.left = (int32_t *)block;
     s_output.right = (int32_t *)(block + (size_t)samples * 4);
     s_output.output = block + (size_t)samples * 8;
-    s_output.voice_limit = wexl_option_int("sound-channels", 16);
+    s_output.voice_limit = mixer_voice_limit_setting();
     s_output.stereo = 1;
     s_output.rate = rate;
     s_output.samples = samples;
@@ -49,6 +49,7 @@ const uint8_t *readback_render(WexlAudio *audio)
 
 void readback_close(WexlAudio *)
 {
+    mixer_retire_voices();
     free(s_block);
     s_block = nullptr;
 }

@@ -1,6 +1,6 @@
 // The sound-buffer device over SDL's audio output: every playing buffer is resampled to the device
 // rate with linear interpolation, scaled by its attenuation and pan, and summed into 16-bit stereo.
-#include "platform/sound_device.h"
+#include "platform/sound_device_internal.h"
 
 #include <SDL.h>
 

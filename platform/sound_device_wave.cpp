@@ -1,5 +1,5 @@
 // The wave device over SDL's audio output: a queue of whole fragments drained by SDL's callback.
-#include "platform/sound_device.h"
+#include "platform/sound_device_internal.h"
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 // own keeps a ring of 64 fragments queued a fixed number of fragments ahead, mixing each fragment
 // under the audio mutex, which every sound call takes as well.
 #include "platform/audio_internal.h"
-#include "platform/sound_device.h"
+#include "platform/sound_device_internal.h"
 #include "platform/wexl_base.h"
 
 #include <atomic>
@@ -30,6 +30,9 @@ struct WaveoutRecord {
 };
 
 static WaveoutRecord s_wo;
+static std::atomic<int> s_poll_sleep_ms{15};
+
+void waveout_set_poll_sleep_for_tests(int ms) { s_poll_sleep_ms.store(ms > 0 ? ms : 15); }
 
 static int fragment_bytes() { return s_wo.output.samples * (s_wo.output.stereo ? 2 : 1); }
 
@@ -64,14 +67,14 @@ static void *audio_thread_main(void *)
         // Keep at most mix-ahead fragments queued: wait for the one written mix-ahead ago.
         if (count >= s_wo.mixahead) {
             WaveHeader *h = &s_wo.headers[(b - s_wo.mixahead + WAVEOUT_FRAGMENTS) % WAVEOUT_FRAGMENTS];
-            int slept = 0;
+            // The clock measures the wait: on a loaded machine each sleep may last well past its 15 ms.
+            int64_t waiting_since = wexl_time_ms();
             while (!(h->flags.load() & WAVE_DONE) && !(s_wo.state.load() & STATE_CLOSE)) {
-                wexl_sleep(0, 15000);
-                slept += 15;
-                if (slept > 1000) {
+                wexl_sleep(0, s_poll_sleep_ms.load() * 1000);
+                if (wexl_time_ms() - waiting_since > 1000) {
                     wave_reset(s_wo.device);
                     wexl_log("Audio thread: Timeout on fragment %d\n", s_wo.fragment_count.load());
-                    slept = 0;
+                    waiting_since = wexl_time_ms();
                 }
             }
         }
@@ -122,7 +125,7 @@ WexlAudio *waveout_open(WexlWindow *)
     wexl_log("Found a %s\n", caps.name);
 
     MixerOutput &out = s_wo.output;
-    out.voice_limit = wexl_option_int("sound-channels", 16);
+    out.voice_limit = mixer_voice_limit_setting();
     out.rate = read_rate();
     out.samples = out.rate / 64;
     int64_t ahead = (int64_t)wexl_option_int("sound-mixahead", 125) * 64 / 1000;
@@ -192,6 +195,8 @@ void waveout_close(WexlAudio *)
         pthread_join(s_wo.thread, nullptr);
         s_wo.thread_running = 0;
     }
+    // The thread has ended, so the voices are freed without the lock.
+    mixer_retire_voices();
     mutex_close(s_wo.mutex);
     s_wo.mutex = nullptr;
     wave_reset(s_wo.device);
@@ -215,16 +220,21 @@ static WexlAudio *wo_open_readback(WexlWindow *, int, int) { return nullptr; }
 static int wo_update(WexlAudio *) { return 1; }
 static const uint8_t *wo_render(WexlAudio *) { return nullptr; }
 
-// Every sound call holds the audio mutex for its duration.
+// Sound calls hold the audio mutex for their duration; creating a sound, only while it is added.
 struct AudioLock {
     AudioLock() { mutex_lock(s_wo.mutex); }
     ~AudioLock() { mutex_unlock(s_wo.mutex); }
 };
 
+// The samples are copied and converted before the lock is taken, so that making a long sound never
+// holds up a mix; the lock only covers adding the voice to the mixer.
 static WexlSound *wo_create(WexlAudio *, int length, const uint8_t *samples, int rate)
 {
+    MixerVoice *v = mixer_build_sound(&s_wo.output, length, samples, rate);
+    if (!v)
+        return nullptr;
     AudioLock lock;
-    return (WexlSound *)mixer_create_sound(&s_wo.output, length, samples, rate);
+    return mixer_add_sound(v) ? (WexlSound *)v : nullptr;
 }
 static WexlSound *wo_clone(WexlSound *s)
 {

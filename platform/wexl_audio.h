@@ -5,6 +5,15 @@
 // of its own), the "waveout" driver (software mixer on a mixing thread of its own) or the readback
 // driver (the same mixer, rendered into memory on request, for capture). Without a current driver
 // every call below does nothing and returns 0 or null.
+//
+// Sounds belong to the open that made them. Once the output is closed (or replaced by the readback
+// driver) its sounds are silent and empty: every call on one of them does nothing and returns 0 or
+// null, the next open included, and wexl_sound_free releases what is left of it.
+//
+// Threads: every call below comes from one thread, the game's. The "waveout" driver mixes on a thread
+// of its own and takes its audio lock around each fragment; its sound calls take the same lock (making
+// a sound copies the samples before taking it), and closing waits for its thread to end. The "dsnd"
+// and readback drivers have no thread and no lock of their own.
 #pragma once
 #include <cstdint>
 
@@ -18,7 +27,7 @@ WexlAudio *wexl_audio_open(WexlWindow *window);
 // Opens the offline mixer: every rendered fragment holds samples_per_fragment frames of 8-bit unsigned
 // stereo, left first. A live driver that is current is closed first. Null on failure.
 WexlAudio *wexl_audio_open_readback(WexlWindow *window, int rate, int samples_per_fragment);
-// Closes the current driver; afterwards no driver is current.
+// Closes the current driver and frees every sound it made; afterwards no driver is current.
 void wexl_audio_close(WexlAudio *audio);
 // The per-frame service call. Returns 1 (0 without a driver).
 int wexl_audio_update(WexlAudio *audio);

@@ -48,7 +48,8 @@ TEST_F(AudioTest, WithoutADriverEveryCallDoesNothing)
 {
     ASSERT_EQ(audio_current_driver(), nullptr);
     uint8_t samples[4] = {1, 2, 3, 4};
-    WexlSound *fake = (WexlSound *)samples;  // never touched without a driver
+    SoundTag never_handed_out{};  // never touched without a driver
+    WexlSound *fake = (WexlSound *)&never_handed_out;
     EXPECT_EQ(wexl_audio_update(nullptr), 0);
     EXPECT_EQ(wexl_audio_render(nullptr), nullptr);
     EXPECT_EQ(wexl_sound_create(nullptr, 4, samples, 0), nullptr);
@@ -64,6 +65,7 @@ TEST_F(AudioTest, WithoutADriverEveryCallDoesNothing)
     EXPECT_EQ(wexl_sound_write(fake, 4, samples, 0), 0);
     wexl_audio_close(nullptr);
     EXPECT_EQ(samples[0], 1);
+    EXPECT_EQ(never_handed_out.driver, nullptr);
 }
 
 TEST_F(AudioTest, ReadbackGivesTickFragments)
@@ -143,6 +145,32 @@ TEST_F(AudioTest, ReadbackRefusesBadFormats)
     }
 }
 
+TEST_F(AudioTest, VoiceLimitSettingIsRangeChecked)
+{
+    struct Case {
+        const char *options;
+        int limit;
+        bool refused;
+    } cases[] = {
+        {"", 16, false},
+        {"[sound-channels:1]", 1, false},
+        {"[sound-channels:256]", 256, false},
+        {"[sound-channels:0]", 16, true},
+        {"[sound-channels:-4]", 16, true},
+        {"[sound-channels:257]", 16, true},
+        {"[sound-channels:99999999999]", 16, true},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        set_options((std::string("[messagebox:no]") + c.options).c_str());
+        WexlAudio *audio = wexl_audio_open_readback(nullptr, 22050, 64);
+        ASSERT_NE(audio, nullptr) << c.options;
+        EXPECT_EQ(((const MixerOutput *)audio)->voice_limit, c.limit) << c.options;
+        EXPECT_EQ(logged("unrecognized setting for sound-channels\n"), c.refused) << c.options;
+        wexl_audio_close(audio);
+    }
+}
+
 TEST_F(AudioTest, ReadbackVoiceLimitFromSetting)
 {
     set_options("[messagebox:no][sound-channels:1]");
@@ -203,6 +231,148 @@ TEST_F(AudioTest, ReadbackOverALiveDriverClosesIt)
     // And a live driver can open again afterwards.
     ASSERT_NE(wexl_audio_open(nullptr), nullptr);
     EXPECT_EQ(audio_current_driver(), &g_waveout_driver);
+}
+
+// ---- Sounds belong to the open that made them ----
+
+// Every call on a sound of a closed open does nothing: 0 or null, the sound untouched.
+void expect_refused(WexlSound *s, const char *what)
+{
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    EXPECT_EQ(wexl_sound_clone(s), nullptr) << what;
+    EXPECT_EQ(wexl_sound_play(s), 0) << what;
+    EXPECT_EQ(wexl_sound_stop(s), 0) << what;
+    EXPECT_EQ(wexl_sound_set_rate(s, 11025), 0) << what;
+    EXPECT_EQ(wexl_sound_set_volume(s, 100), 0) << what;
+    EXPECT_EQ(wexl_sound_set_pan(s, 100), 0) << what;
+    EXPECT_EQ(wexl_sound_set_loop(s, 1), 0) << what;
+    EXPECT_EQ(wexl_sound_position(s), 0) << what;
+    EXPECT_EQ(wexl_sound_write(s, 4, bytes, 0), 0) << what;
+}
+
+bool mixer_buckets_empty()
+{
+    for (int side = 0; side < 2; side++)
+        for (int level = 0; level < 32; level++)
+            if (mixer_bucket_head(side, level))
+                return false;
+    return true;
+}
+
+// A fragment of the readback driver that is silence from end to end.
+bool renders_silence(WexlAudio *rb)
+{
+    const MixerOutput *out = (const MixerOutput *)rb;
+    const uint8_t *frag = wexl_audio_render(rb);
+    if (!frag)
+        return false;
+    for (int i = 0; i < out->samples * 2; i++)
+        if (frag[i] != 128)
+            return false;
+    return true;
+}
+
+// A loud looping sound, playing.
+WexlSound *play_loud(WexlAudio *audio)
+{
+    std::vector<uint8_t> loud(4000, 255);
+    WexlSound *s = wexl_sound_create(audio, (int)loud.size(), loud.data(), 0);
+    if (s) {
+        wexl_sound_set_loop(s, 1);
+        wexl_sound_play(s);
+    }
+    return s;
+}
+
+// A "dsnd" sound played after the readback driver has replaced "dsnd" never reaches the mixer.
+TEST_F(AudioTest, DsndSoundsAreRefusedOnceReadbackReplacesDsnd)
+{
+    WexlAudio *audio = wexl_audio_open(nullptr);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_EQ(audio_current_driver(), &g_dsnd_driver);
+    WexlSound *s = play_loud(audio);
+    ASSERT_NE(s, nullptr);
+    WexlSound *c = wexl_sound_clone(s);
+    ASSERT_NE(c, nullptr);
+
+    WexlAudio *rb = wexl_audio_open_readback(nullptr, 22050, 344);
+    ASSERT_NE(rb, nullptr);
+    expect_refused(s, "dsnd sound");
+    expect_refused(c, "dsnd clone");
+    EXPECT_TRUE(mixer_buckets_empty());
+    EXPECT_TRUE(renders_silence(rb));
+    wexl_sound_free(s);
+    wexl_sound_free(c);
+
+    // The readback driver's own sounds play.
+    WexlSound *own = play_loud(rb);
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(renders_silence(rb));
+    wexl_sound_free(own);
+}
+
+// Closing a driver frees its sounds; after it opens again the old sounds, and their clones, are
+// refused while new ones work.
+TEST_F(AudioTest, SoundsOfAClosedOpenAreRefusedAfterReopening)
+{
+    struct Case {
+        const char *driver_name;
+        const char *options;
+        const AudioDriver *driver;
+    } cases[] = {
+        {"dsnd", "[messagebox:no]", &g_dsnd_driver},
+        {"waveout", "[messagebox:no][dsnd:no]", &g_waveout_driver},
+        {"readback", "[messagebox:no]", &g_readback_driver},
+    };
+    for (const Case &c : cases) {
+        set_options(c.options);
+        auto open = [&]() {
+            return c.driver == &g_readback_driver ? wexl_audio_open_readback(nullptr, 22050, 344)
+                                                  : wexl_audio_open(nullptr);
+        };
+        WexlAudio *audio = open();
+        ASSERT_NE(audio, nullptr) << c.driver_name;
+        ASSERT_EQ(audio_current_driver(), c.driver) << c.driver_name;
+        WexlSound *s = play_loud(audio);
+        ASSERT_NE(s, nullptr) << c.driver_name;
+        WexlSound *clone = wexl_sound_clone(s);
+        ASSERT_NE(clone, nullptr) << c.driver_name;
+        wexl_sound_play(clone);
+        wexl_audio_close(audio);
+        EXPECT_TRUE(mixer_buckets_empty()) << c.driver_name << ": closing unlinks its voices";
+
+        audio = open();
+        ASSERT_NE(audio, nullptr) << c.driver_name;
+        expect_refused(s, c.driver_name);
+        expect_refused(clone, c.driver_name);
+        WexlSound *fresh = play_loud(audio);
+        ASSERT_NE(fresh, nullptr) << c.driver_name;
+        WexlSound *fresh_clone = wexl_sound_clone(fresh);
+        EXPECT_NE(fresh_clone, nullptr) << c.driver_name;
+        wexl_sound_free(fresh_clone);
+        wexl_sound_free(fresh);
+        wexl_sound_free(s);
+        wexl_sound_free(clone);
+        wexl_audio_close(audio);
+    }
+}
+
+// Freeing a "waveout" sound after the close leaves nothing linked to be mixed by the next open.
+TEST_F(AudioTest, WaveoutSoundFreedAfterCloseIsNotMixedAgain)
+{
+    set_options("[messagebox:no][dsnd:no]");
+    WexlAudio *audio = wexl_audio_open(nullptr);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_EQ(audio_current_driver(), &g_waveout_driver);
+    WexlSound *s = play_loud(audio);
+    ASSERT_NE(s, nullptr);
+    wexl_audio_close(audio);
+    wexl_sound_free(s);
+
+    WexlAudio *rb = wexl_audio_open_readback(nullptr, 22050, 344);
+    ASSERT_NE(rb, nullptr);
+    EXPECT_TRUE(mixer_buckets_empty());
+    EXPECT_TRUE(renders_silence(rb));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The "dsnd" driver and its sound-buffer device on SDL's dummy audio driver: attenuation and pan law,
 // buffers per sound, ring writes into buffer and copy, lost buffers, and the device's own mixing.
 #include "platform/audio_internal.h"
-#include "platform/sound_device.h"
+#include "platform/sound_device_internal.h"
 #include "platform/wexl_base.h"
 #include "platform/wexl_testing_internal.h"
+#include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -222,9 +223,8 @@ TEST_F(DsndTest, PlayStopPositionAndClones)
     EXPECT_EQ(wexl_sound_play(s), 1);
     EXPECT_EQ(snd_buffer_is_playing(buffer(s)), SND_OK);
     int p1 = wexl_sound_position(s);
-    wexl_sleep(0, 150000);
+    EXPECT_TRUE(test_wait_until([&] { return wexl_sound_position(s) != p1; }, 5000));
     int p2 = wexl_sound_position(s);
-    EXPECT_NE(p1, p2);
     EXPECT_GE(p2, 0);
     EXPECT_LT(p2, 22050);
 

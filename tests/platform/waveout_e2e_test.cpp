@@ -67,10 +67,13 @@ TEST(WaveoutEndToEnd, DiskOutputEqualsReadback)
     const MixerOutput *out = waveout_mixer_output();
     ASSERT_TRUE(out->stereo);
     ASSERT_EQ(out->rate, k_rate);
-    wexl_sleep(0, 100000);  // some silent fragments go out first
+    // Some silent fragments go out first; then the tone plays for a second (64 fragments) beyond the
+    // mix-ahead, which a close may cut off.
+    ASSERT_TRUE(test_wait_until([] { return waveout_fragment_count() >= waveout_mixahead() + 4; }, 5000));
     WexlSound *a, *b;
     start_script(audio, &a, &b);
-    wexl_sleep(1, 0);
+    int from = waveout_fragment_count();
+    ASSERT_TRUE(test_wait_until([&] { return waveout_fragment_count() >= from + 64 + waveout_mixahead(); }, 10000));
     wexl_sound_free(a);
     wexl_sound_free(b);
     wexl_audio_close(audio);

@@ -1,7 +1,7 @@
 // The "waveout" driver on SDL's dummy audio driver: settings, the mixing thread, mono devices, and a
 // close that joins the thread promptly.
 #include "platform/audio_internal.h"
-#include "platform/sound_device.h"
+#include "platform/sound_device_internal.h"
 #include "platform/wexl_base.h"
 #include "platform/wexl_testing_internal.h"
 #include "tests/support/test_util.h"
@@ -30,6 +30,7 @@ struct WaveoutTest : testing::Test {
         wexl_audio_close(nullptr);
         wave_set_test_channels(0);
         wave_set_test_stalled(0);
+        waveout_set_poll_sleep_for_tests(0);
         set_options("");
     }
     static void set_options(const char *extra)
@@ -66,6 +67,8 @@ TEST_F(WaveoutTest, SettingsAndTheirLogLines)
         const char *options;
         int rate, samples, mixahead, mixahead_ms;
         bool rate_refused;
+        int voice_limit = 16;
+        bool channels_refused = false;
     } cases[] = {
         {"", 22050, 344, 8, 125, false},
         {"[sound-mixahead:1000]", 22050, 344, 32, 500, false},
@@ -78,6 +81,9 @@ TEST_F(WaveoutTest, SettingsAndTheirLogLines)
         {"[sound-rate:4000]", 22050, 344, 8, 125, true},
         {"[sound-rate:0]", 22050, 344, 8, 125, true},
         {"[sound-rate:500000]", 22050, 344, 8, 125, true},
+        {"[sound-channels:40]", 22050, 344, 8, 125, false, 40},
+        {"[sound-channels:0]", 22050, 344, 8, 125, false, 16, true},
+        {"[sound-channels:1000]", 22050, 344, 8, 125, false, 16, true},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -90,11 +96,13 @@ TEST_F(WaveoutTest, SettingsAndTheirLogLines)
         EXPECT_EQ(out->rate, c.rate) << c.options;
         EXPECT_EQ(out->samples, c.samples) << c.options;
         EXPECT_EQ(waveout_mixahead(), c.mixahead) << c.options;
-        EXPECT_EQ(out->voice_limit, 16);
+        EXPECT_EQ(out->voice_limit, c.voice_limit) << c.options;
         EXPECT_FALSE(out->bits16);
         EXPECT_TRUE(logged("Waveout rate: " + std::to_string(c.rate) + "\n")) << c.options;
         EXPECT_TRUE(logged("Waveout mixahead: " + std::to_string(c.mixahead_ms) + "\n")) << c.options;
         EXPECT_EQ(logged("unrecognized setting for sound-rate\n"), c.rate_refused) << c.options;
+        EXPECT_EQ(logged("unrecognized setting for sound-channels\n"), c.channels_refused) << c.options;
+        EXPECT_TRUE(logged("Waveout channels: " + std::to_string(c.voice_limit) + "\n")) << c.options;
         wexl_audio_close(audio);
     }
     EXPECT_TRUE(logged("Opening waveOut audio...\n"));
@@ -118,16 +126,18 @@ TEST_F(WaveoutTest, ThreadMixesAheadAndPlays)
     EXPECT_EQ(wexl_audio_render(audio), nullptr);
     EXPECT_EQ(wexl_audio_update(audio), 1);
 
-    wexl_sleep(0, 300000);
+    // The first mix-ahead fragments go out at once; after that one per fragment played (15.6 ms).
+    EXPECT_TRUE(test_wait_until([] { return waveout_fragment_count() >= 8; }, 5000));
+    // A thread running ahead of the device would show within 300 ms; a late one only counts fewer.
+    while (wexl_time_ms() - opened < 300)
+        wexl_sleep(0, 10000);
     int count = waveout_fragment_count();
     int64_t elapsed = wexl_time_ms() - opened;
-    // The first mix-ahead fragments go out at once; after that one per fragment played (15.6 ms).
-    EXPECT_GE(count, 8);
     EXPECT_LE(count, 8 + elapsed * 64 / 1000 + 4) << "the thread must not run ahead of the device";
     int p1 = wexl_sound_position(s);
-    wexl_sleep(0, 100000);
+    EXPECT_TRUE(test_wait_until([&] { return wexl_sound_position(s) != p1; }, 5000))
+        << "the mixer advances the voice";
     int p2 = wexl_sound_position(s);
-    EXPECT_NE(p1, p2) << "the mixer advances the voice";
     EXPECT_GE(p2, 0);
     EXPECT_LT(p2, 22050);
 
@@ -167,26 +177,58 @@ TEST_F(WaveoutTest, CloseJoinsTheThreadPromptly)
     EXPECT_TRUE(logged("Can't close audio, not open\n"));
 }
 
-// A device that stops taking fragments costs about a second, then it is reset and the thread goes on.
+// A device that stops taking fragments costs about a second of the clock, however long each of the
+// thread's sleeps lasts; then it is reset and the thread goes on.
 TEST_F(WaveoutTest, StalledDeviceIsResetAfterASecond)
 {
     WexlAudio *audio = wexl_audio_open(nullptr);
     ASSERT_NE(audio, nullptr);
-    wexl_sleep(0, 50000);
+    ASSERT_TRUE(test_wait_until([] { return waveout_fragment_count() > waveout_mixahead(); }, 5000));
+    // Every sleep lasts 100 ms, as on a machine whose cores are all busy: a wait that counted 15 ms
+    // per sleep would last nearly seven seconds.
+    waveout_set_poll_sleep_for_tests(100);
+    int64_t stalled_at = wexl_time_ms();
     wave_set_test_stalled(1);
-    wexl_sleep(1, 400000);
-    EXPECT_TRUE(logged("Audio thread: Timeout on fragment ")) << log_text();
+    ASSERT_TRUE(test_wait_until([&] { return logged("Audio thread: Timeout on fragment "); }, 15000))
+        << log_text();
+    int64_t took = wexl_time_ms() - stalled_at;
+    EXPECT_GE(took, 500);
+    EXPECT_LT(took, 3000) << "the second is measured on the clock";
+
     int stalled_count = waveout_fragment_count();
+    waveout_set_poll_sleep_for_tests(0);
     wave_set_test_stalled(0);
-    // A loaded machine may take a while to run the device again; give it up to three seconds.
-    for (int i = 0; i < 150 && waveout_fragment_count() <= stalled_count; i++)
-        wexl_sleep(0, 20000);
-    EXPECT_GT(waveout_fragment_count(), stalled_count) << "mixing goes on after the reset";
+    EXPECT_TRUE(test_wait_until([&] { return waveout_fragment_count() > stalled_count; }, 5000))
+        << "mixing goes on after the reset";
 
     // A close while the device stalls does not wait out the second.
     wave_set_test_stalled(1);
     wexl_sleep(0, 100000);
     EXPECT_LT(timed_close(audio), 500);
+}
+
+// Making a long sound copies and converts its samples before the audio lock is taken, so the thread
+// goes on mixing while the game's thread makes one long sound after another for half a second (a lock
+// held throughout each would starve it).
+TEST_F(WaveoutTest, MakingLongSoundsDoesNotHoldUpMixing)
+{
+    WexlAudio *audio = wexl_audio_open(nullptr);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(test_wait_until([] { return waveout_fragment_count() > waveout_mixahead(); }, 5000));
+    std::vector<uint8_t> data(8 << 20, 128);  // at half the output rate: 16 Mi samples to make
+    int before = waveout_fragment_count();
+    int64_t started = wexl_time_ms();
+    int made = 0;
+    while (wexl_time_ms() - started < 500 || made < 3) {
+        WexlSound *s = wexl_sound_create(audio, (int)data.size(), data.data(), 11025);
+        ASSERT_NE(s, nullptr);
+        wexl_sound_free(s);
+        made++;
+    }
+    int mixed = waveout_fragment_count() - before;
+    int64_t took = wexl_time_ms() - started;
+    // 32 fragments would play in the half second; a loaded machine may mix fewer, never so few.
+    EXPECT_GE(mixed, 8) << made << " sounds made in " << took << " ms";
 }
 
 TEST_F(WaveoutTest, SecondOpenIsRefused)

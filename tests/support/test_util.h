@@ -1,6 +1,8 @@
 // Helpers shared by the test binaries.
 #pragma once
+#include <chrono>
 #include <string>
+#include <thread>
 
 // The fresh home folder ($XDG_DATA_HOME) that the test main made for this binary.
 const char *test_home_dir();
@@ -15,3 +17,16 @@ bool test_read_file(const std::string &path, std::string *out);
 std::string test_data_dir();
 // The bytes of a gzip file (zlib's own writer) holding data.
 std::string test_gzip(const std::string &data);
+
+// Checks done() every 10 ms until it holds or timeout_ms have passed; returns its last answer. For
+// conditions that another thread or a device brings about: a loaded machine only makes them later.
+template <class Done> bool test_wait_until(Done done, int timeout_ms)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
