@@ -24,11 +24,13 @@ static bool is_keyword(const char *text, const char *keyword)
     return c == 0 || c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// An angle outside [-pi, pi] brought into [-pi, pi).
+// An angle outside [-pi, pi] brought into [-pi, pi). The test takes pi as the writer prints it
+// (3.141593, a little above pi in float), so an angle near -pi that was saved reads back unchanged
+// instead of turning into +pi.
 static float wrap_angle(float a)
 {
-    const float pi = 3.14159265358979f;
-    if (a >= -pi && a <= pi)
+    const float pi = 3.14159265358979f, printed_pi = 3.141593f;
+    if (a >= -printed_pi && a <= printed_pi)
         return a;
     float v = (a + pi) / (2.0f * pi);
     return (v - floorf(v)) * (2.0f * pi) - pi;

@@ -33,3 +33,4 @@ bool build_archives(const BuilderContext &ctx);
 bool build_fonts(const BuilderContext &ctx);
 bool build_models(const BuilderContext &ctx);
 bool build_pictures(const BuilderContext &ctx);
+bool build_track_objects(const BuilderContext &ctx);

@@ -14,6 +14,7 @@ static const BuilderStep k_steps[] = {
     {"fonts", build_fonts},
     {"models", build_models},
     {"pictures", build_pictures},
+    {"track_objects", build_track_objects},
 };
 
 int main(int argc, char **argv)
