@@ -34,3 +34,4 @@ bool build_fonts(const BuilderContext &ctx);
 bool build_models(const BuilderContext &ctx);
 bool build_pictures(const BuilderContext &ctx);
 bool build_track_objects(const BuilderContext &ctx);
+bool build_track_tiles(const BuilderContext &ctx);

@@ -15,6 +15,7 @@ static const BuilderStep k_steps[] = {
     {"models", build_models},
     {"pictures", build_pictures},
     {"track_objects", build_track_objects},
+    {"track_tiles", build_track_tiles},
 };
 
 int main(int argc, char **argv)
