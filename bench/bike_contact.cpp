@@ -1,0 +1,187 @@
+// The contact kernels per call: a wheel (torus) and a collision sphere against one ground triangle,
+// over a bumpy height grid with wheels and spheres placed near the ground, as the ground pass meets
+// them. The baseline is the floor of any triangle contact test: the closest point of a triangle to a
+// point and its distance, a plain textbook routine written here. The closing lines give each kernel's
+// time per call as a ratio to that floor.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_ratio.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "bike/contact_geometry.h"
+
+namespace {
+
+enum { GRID = 16, PAIRS = 1024 };
+const float SPACING = 4.0f;
+
+struct Pair {
+    float tri[9];
+    float centre[3];
+    float axle[3];
+};
+
+float grid_height(int i, int k)
+{
+    return 0.6f * std::sin(i * 0.9f) * std::cos(k * 0.7f) + 0.05f * (float)((i * 7 + k * 3) % 5);
+}
+
+// Triangles of a bumpy grid, each with a centre near it: some above out of reach, some touching the
+// face, some beside an edge, some sunk; axles turned about y and leaning a little.
+const std::vector<Pair> &pairs()
+{
+    static std::vector<Pair> out;
+    if (!out.empty())
+        return out;
+    unsigned seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (float)((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    for (int n = 0; n < PAIRS; n++) {
+        int i = n % GRID, k = (n / GRID) % GRID;
+        int q = ((i ^ k) & 1) == 0;
+        float x0 = i * SPACING, x1 = (i + 1) * SPACING, z0 = k * SPACING, z1 = (k + 1) * SPACING;
+        Pair p;
+        float v[9] = {x0, grid_height(i, k), z0, x0, grid_height(i, k + 1), z1,
+                      x1, grid_height(i + 1, k + q), q ? z1 : z0};
+        for (int c = 0; c < 9; c++)
+            p.tri[c] = v[c];
+        float cx = x0 + (next() * 1.6f - 0.3f) * SPACING, cz = z0 + (next() * 1.6f - 0.3f) * SPACING;
+        p.centre[0] = cx;
+        p.centre[1] = 0.6f + next() * 1.4f;
+        p.centre[2] = cz;
+        float heading = next() * 6.2831853f, lean = (next() - 0.5f) * 0.6f;
+        p.axle[0] = std::cos(heading) * std::cos(lean);
+        p.axle[1] = std::sin(lean);
+        p.axle[2] = std::sin(heading) * std::cos(lean);
+        out.push_back(p);
+    }
+    return out;
+}
+
+// The baseline: squared distance from p to its closest point on the triangle, by the triangle's
+// Voronoi regions (vertices, edges, face).
+float closest_point_distance(float *out, const float *p, const float *t)
+{
+    auto sub = [](const float *a, const float *b, float *r) {
+        r[0] = a[0] - b[0];
+        r[1] = a[1] - b[1];
+        r[2] = a[2] - b[2];
+    };
+    auto dot = [](const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto at = [&](float u, float v) {
+        for (int c = 0; c < 3; c++)
+            out[c] = t[c] + u * (t[3 + c] - t[c]) + v * (t[6 + c] - t[c]);
+    };
+    float ab[3], ac[3], ap[3], bp[3], cp[3];
+    sub(t + 3, t, ab);
+    sub(t + 6, t, ac);
+    sub(p, t, ap);
+    float d1 = dot(ab, ap), d2 = dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0)
+        at(0, 0);
+    else {
+        sub(p, t + 3, bp);
+        float d3 = dot(ab, bp), d4 = dot(ac, bp);
+        sub(p, t + 6, cp);
+        float d5 = dot(ab, cp), d6 = dot(ac, cp);
+        float vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
+        if (d3 >= 0 && d4 <= d3)
+            at(1, 0);
+        else if (d6 >= 0 && d5 <= d6)
+            at(0, 1);
+        else if (vc <= 0 && d1 >= 0 && d3 <= 0)
+            at(d1 / (d1 - d3), 0);
+        else if (vb <= 0 && d2 >= 0 && d6 <= 0)
+            at(0, d2 / (d2 - d6));
+        else if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+            float w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+            at(1 - w, w);
+        } else {
+            float inv = 1 / (va + vb + vc);
+            at(vb * inv, vc * inv);
+        }
+    }
+    float d[3];
+    sub(p, out, d);
+    return std::sqrt(dot(d, d));
+}
+
+void BM_TorusTriangle(benchmark::State &state)
+{
+    const std::vector<Pair> &ps = pairs();
+    float point[3], normal[3], sum = 0;
+    for (auto _ : state) {
+        for (const Pair &p : ps)
+            sum += torus_triangle_depth(point, normal, p.centre, p.axle, 0.8333333f, 0.3333333f, p.tri);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * PAIRS);
+}
+BENCHMARK(BM_TorusTriangle);
+
+void BM_SphereTriangle(benchmark::State &state)
+{
+    const std::vector<Pair> &ps = pairs();
+    float point[3], normal[3], sum = 0;
+    for (auto _ : state) {
+        for (const Pair &p : ps)
+            sum += sphere_triangle_depth(point, normal, p.centre, 0.5f, p.tri);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * PAIRS);
+}
+BENCHMARK(BM_SphereTriangle);
+
+void BM_PointTriangleFloor(benchmark::State &state)
+{
+    const std::vector<Pair> &ps = pairs();
+    float point[3], sum = 0;
+    for (auto _ : state) {
+        for (const Pair &p : ps)
+            sum += closest_point_distance(point, p.centre, p.tri);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * PAIRS);
+}
+BENCHMARK(BM_PointTriangleFloor);
+
+// How often each torus path runs over the benchmark's pairs (the edge part is the costly one).
+void print_case_mix()
+{
+    int touching = 0, edges = 0;
+    float point[3], normal[3];
+    for (const Pair &p : pairs()) {
+        float full = torus_triangle_depth(point, normal, p.centre, p.axle, 0.8333333f, 0.3333333f, p.tri);
+        float face = torus_triangle_depth_b(point, normal, p.centre, p.axle, 0.8333333f, 0.3333333f, p.tri);
+        touching += full > 0;
+        edges += face == 0 && full != 0;
+    }
+    printf("torus pairs: %d, touching %d, decided by the edges and vertices %d\n", (int)PAIRS, touching, edges);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    print_case_mix();
+    double floor_ns = reporter.seconds("BM_PointTriangleFloor") * 1e9 / PAIRS;
+    printf("ns per call: torus %.1f, sphere %.1f, point-triangle floor %.1f\n",
+           reporter.seconds("BM_TorusTriangle") * 1e9 / PAIRS, reporter.seconds("BM_SphereTriangle") * 1e9 / PAIRS,
+           floor_ns);
+    reporter.time_ratio("torus-triangle against the point-triangle floor", "BM_TorusTriangle",
+                        "BM_PointTriangleFloor");
+    reporter.time_ratio("sphere-triangle against the point-triangle floor", "BM_SphereTriangle",
+                        "BM_PointTriangleFloor");
+    benchmark::Shutdown();
+    return 0;
+}
