@@ -89,9 +89,12 @@ static WexlSound *stamp(WexlSound *sound)
     return sound;
 }
 
+// Sounds are made on the current output only: the handle of a closed one may be freed memory.
 WexlSound *wexl_sound_create(WexlAudio *audio, int length, const uint8_t *samples, int rate)
 {
-    return s_driver ? stamp(s_driver->create_sound(audio, length, samples, rate)) : nullptr;
+    if (!s_driver || audio != s_handle)
+        return nullptr;
+    return stamp(s_driver->create_sound(audio, length, samples, rate));
 }
 
 WexlSound *wexl_sound_clone(WexlSound *sound)

@@ -35,7 +35,7 @@ int wexl_audio_update(WexlAudio *audio);
 const uint8_t *wexl_audio_render(WexlAudio *audio);
 
 // A stopped, non-looping sound of length samples copied from samples; rate 0 means the output's own
-// rate. Null on failure.
+// rate. Null on failure, and when audio is not the open output.
 WexlSound *wexl_sound_create(WexlAudio *audio, int length, const uint8_t *samples, int rate);
 // A new stopped sound sharing the samples of sound, with its rate, volume, pan and loop flag.
 WexlSound *wexl_sound_clone(WexlSound *sound);

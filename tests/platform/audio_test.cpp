@@ -299,6 +299,8 @@ TEST_F(AudioTest, DsndSoundsAreRefusedOnceReadbackReplacesDsnd)
     ASSERT_NE(rb, nullptr);
     expect_refused(s, "dsnd sound");
     expect_refused(c, "dsnd clone");
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    EXPECT_EQ(wexl_sound_create(audio, 4, bytes, 0), nullptr) << "made on the closed output";
     EXPECT_TRUE(mixer_buckets_empty());
     EXPECT_TRUE(renders_silence(rb));
     wexl_sound_free(s);
