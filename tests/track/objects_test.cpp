@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/stream.h"
 #include "tests/support/folders.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
 #include "track/objects.h"
 #include "track/terrain.h"
@@ -265,6 +266,8 @@ TEST_F(ObjectsTest, StatueKeepsNamesOfAssetsThatDidNotLoad)
     EXPECT_EQ(last_message(), "Warning: missing shape file gone.shp");
     EXPECT_STREQ(statue(j)->shape_file, "gone.shp") << "kept for the next save";
 
+    EXPECT_EQ(track_load_texture_variant("rock.png", "qm", "_norm.png"), 0u) << "the tail is not the name's end";
+
     ASSERT_EQ(track_write_statues_to(path("statues").c_str()), 1);
     EXPECT_EQ(read(path("statues")), "[1.000000 0.000000 2.000000] 0.000000 @models/none.qm none.png r3.shp\n"
                                       "[1.000000 0.000000 2.000000] 0.000000 null null gone.shp\n");
@@ -471,14 +474,16 @@ TEST_F(GatesTest, RacingLineStoreAndRouteTable)
     EXPECT_EQ(g_track_timing.racing_lines, nullptr);
 }
 
-TEST_F(GatesTest, VerboseLineOnlyWithVerbose)
+TEST_F(GatesTest, SummaryLoggedOnlyWhenVerbose)
 {
-    // The summary goes to the log only; here it is enough that reading with verbose on does not
-    // disturb the result.
+    LogCapture log;
+    const std::string text = checkpoints(3) + "firstlap:\n0 1 2\nnormallap:\n0 100001\n";
+    read_gates(text);
+    EXPECT_FALSE(log.has("Found 3 timing gates"));
     g_run_options.verbose = 1;
-    read_gates(checkpoints(2) + "firstlap:\n0 1\nnormallap:\n0 1\n");
+    read_gates(text);
     g_run_options.verbose = 0;
-    EXPECT_EQ(g_track_timing.checkpoint_count, 2);
+    EXPECT_TRUE(log.has("Found 3 timing gates, first lap has 3 gates, normal lap has 2\n"));
 }
 
 // --- The files read and written back ---
@@ -497,7 +502,7 @@ TEST_F(ObjectsTest, FilesReadAndWrittenBackByteForByte)
 
     const std::string gates = "startinggate:\n"
                               "[10.000000 0.000000 20.000000] 0.000000\n"
-                              "[14.000000 0.000000 20.000000] -2.500000 own.qm null r2.shp\n"
+                              "[14.000000 0.000000 20.000000] -3.141593 own.qm null r2.shp\n" // -pi as printed: kept
                               "checkpoints:\n"
                               "12.000000 [100.000000 0.000000 50.000000] [0.000000 0.000000 12.000000]\n"
                               "8.500000 [200.000000 0.000000 75.500000] [-8.500000 0.000000 0.000000]\n"

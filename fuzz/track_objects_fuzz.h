@@ -1,0 +1,63 @@
+// What the three track-object fuzz targets share: a private folder, and the round trip of reading the
+// input, saving what was made, reading that save and saving again, where both saves must be equal.
+#pragma once
+#include "core/core.h"
+#include "track/objects.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+static std::string s_fuzz_dir;
+
+static void fuzz_objects_setup(const char *target)
+{
+    std::string pattern = std::string("/tmp/kv-fuzz-") + target + "-XXXXXX";
+    if (!mkdtemp(&pattern[0]))
+        abort();
+    s_fuzz_dir = pattern;
+    setenv("KV_HOME", s_fuzz_dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (s_fuzz_dir + "/no-home").c_str(), 1);
+    // Names in the files are opened relative to the working folder: keep that one empty.
+    if (chdir(s_fuzz_dir.c_str()) != 0)
+        abort();
+}
+
+static std::string fuzz_objects_slurp(const std::string &path)
+{
+    std::string text;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        abort();
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
+template <typename Read>
+static void fuzz_objects_round_trip(const uint8_t *data, size_t size, Read read, int (*write)(const char *))
+{
+    const std::string in = s_fuzz_dir + "/in", first = s_fuzz_dir + "/first", second = s_fuzz_dir + "/second";
+    FILE *f = fopen(in.c_str(), "wb");
+    if (!f)
+        abort();
+    fwrite(data, 1, size, f);
+    fclose(f);
+    message_ring_clear();
+    track_objects_init();
+    read(in.c_str());
+    if (!write(first.c_str()))
+        abort();
+    track_objects_init();
+    read(first.c_str());
+    if (!write(second.c_str()))
+        abort();
+    if (fuzz_objects_slurp(first) != fuzz_objects_slurp(second))
+        abort();
+    track_objects_free();
+}
