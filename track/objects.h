@@ -48,7 +48,7 @@ struct Billboard {
     int32_t sort_key;    // written by the scene every frame; 0 at creation
     unsigned texture;    // GL texture, 0 = none (hidden)
     uint8_t tint[4];     // r, g, b, a; 255 each unless the name carried a tint prefix
-    char *texture_file;  // the texture name without its tint prefix (owned), null = none
+    char *texture_file;  // the texture name without its tint prefix (owned; a duplicate copies it), null = none
 };
 
 inline float billboard_width(const Billboard *b)
@@ -72,7 +72,8 @@ int billboard_create(float x, float height_offset, float z, float height, float 
 
 // --- Statues ---
 
-// A placed model with an optional collision shape.
+// A placed model with an optional collision shape. The record owns its shape copy and its names: a
+// duplicate needs its own copies of both.
 struct Statue {
     Mesh *model;           // null = none
     CollisionShape *shape; // own copy, freed with the statue; null = never collides
