@@ -11,10 +11,8 @@ long long stream_remaining(const Stream *s)
     struct stat st;
     if (fstat(fileno(s->file), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
-    long at = ftell(s->file);
-    if (at < 0)
-        return -1;
-    long long in_file = (long long)st.st_size - at;
+    // The next byte from the source lies at base + position (position counts the pushed-back byte).
+    long long in_file = (long long)st.st_size - ((long long)s->base + s->position);
     if (in_file < 0)
         in_file = 0;
     long long in_limit = (long long)s->limit - s->position;

@@ -6,7 +6,8 @@
 //
 // A mip chain is level 0 (w x h) followed directly by each smaller level, sides halved with integer
 // division and never below 1, down to the 1 x 1 level, all in one allocation. Every picture buffer
-// handed out is allocated with alloc_or_exit and belongs to the caller.
+// handed out is allocated with alloc_or_exit and belongs to the caller. A reader allocates as the data
+// arrive, not as a header claims: a body that ends before its declared size is refused with a message.
 //
 // Main thread only; the uploads need the GL context current.
 #pragma once
@@ -28,12 +29,9 @@ enum {
     UPLOAD_BASE_ONLY = 8,  // level 0 alone, no mip levels
 };
 
-// The largest side a reader accepts: IMAGE_MAX_SIDE, lowered by the fuzz targets to keep runs quick.
-extern int g_image_max_side;
-
 // --- Mip chains ---
 
-// 1 when w x h is a picture size the readers accept (both sides 1 .. g_image_max_side).
+// 1 when w x h is a picture size the readers accept (both sides 1 .. IMAGE_MAX_SIDE).
 int image_size_ok(int w, int h);
 // Bytes of a chain of w x h texels at depth: depth x (S + 1), S the area of every level above 1 x 1.
 size_t image_chain_bytes(int w, int h, int depth);
@@ -57,11 +55,18 @@ int image_read_pgm(Stream *stream, unsigned char **pixels, int *w, int *h);
 // A predictive picture after its header word ("Q6" or "Q7"), decoded at depth 3 or 4 into a chain.
 int image_read_predictive(const char *word, Stream *stream, unsigned char **pixels, int *w, int *h,
                           int depth);
+// The same with a ceiling on the chain's bytes: a larger picture is refused, with a message, before
+// anything is allocated for it or decoded.
+int image_read_predictive_within(const char *word, Stream *stream, unsigned char **pixels, int *w, int *h,
+                                 int depth, size_t max_bytes);
 // Reads the header word and decodes PPM or predictive data into an RGB chain; 0 for other words.
 int image_read_rgb_stream(Stream *stream, unsigned char **pixels, int *w, int *h);
 // An 8-bit PNG through the file layer: 1 with a chain of depth 3 or 4 and the info text (the text
 // chunks, then the companion file name + ".info"; null when there is none; the caller frees it).
 int image_read_png(const char *name, unsigned char **pixels, int *w, int *h, int *depth, char **info);
+// The same with a ceiling on the chain's bytes, checked at the header before anything is decoded.
+int image_read_png_within(const char *name, unsigned char **pixels, int *w, int *h, int *depth, char **info,
+                          size_t max_bytes);
 // An RGBA picture: PNG first, then a predictive file. Depth-3 PNGs give level 0 alone with alpha 255.
 int image_read_rgba(const char *name, unsigned char **pixels, int *w, int *h);
 // A PNG as 16-bit grey samples (little-endian); 8-bit samples v become v x 257. No chain.

@@ -5,12 +5,9 @@
 
 #include <cstring>
 
-int g_image_max_side = IMAGE_MAX_SIDE;
-
 int image_size_ok(int w, int h)
 {
-    return w >= 1 && h >= 1 && w <= g_image_max_side && h <= g_image_max_side && w <= IMAGE_MAX_SIDE &&
-           h <= IMAGE_MAX_SIDE;
+    return w >= 1 && h >= 1 && w <= IMAGE_MAX_SIDE && h <= IMAGE_MAX_SIDE;
 }
 
 size_t image_chain_bytes(int w, int h, int depth)

@@ -3,6 +3,7 @@
 // be cleaned up afterwards lives in the caller's record, never in locals of the function holding the
 // setjmp.
 #include "gfx/image.h"
+#include "gfx/image_internal.h"
 
 #include "core/core.h"
 #include "core/stream.h"
@@ -11,6 +12,7 @@
 #include <png.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,17 +68,25 @@ static void png_report_warning(png_structp png, png_const_charp text)
 
 // --- Reading ---
 
+// What the rows are turned into: an 8-bit colour chain or 16-bit grey samples.
+enum PngTarget { PNG_TARGET_COLOUR, PNG_TARGET_GREY16 };
+
 struct PngRead {
     PngErrorContext errors;
     Stream *stream;
     png_structp png;
     png_infop info;
     png_infop end_info;
-    unsigned char *pixels; // chain (colour) or samples (grey16)
-    png_bytep *rows;
+    // The rows as they arrive, packed in file order, growing with the data; later the chain (colour)
+    // or the samples (grey16).
+    ImageBuffer pixels;
     char *text; // info text gathered so far
     size_t text_length;
-    int w, h, depth, bits;
+    int w, h;
+    int depth; // bytes per texel of the rows as delivered
+    int bits;  // bits per sample in the file
+    int interlaced;
+    size_t max_bytes;
 };
 
 static void append_text(PngRead *r, const char *text, size_t n)
@@ -101,10 +111,11 @@ static void append_chunk_texts(PngRead *r, png_infop info)
 }
 
 // Opens the file, checks the signature and makes the reading context. 1 when reading can start.
-static int png_begin_read(PngRead *r, const char *name)
+static int png_begin_read(PngRead *r, const char *name, size_t max_bytes)
 {
     memset(r, 0, sizeof *r);
     r->errors.name = name;
+    r->max_bytes = max_bytes;
     r->stream = stream_open(name, "rb");
     if (!r->stream)
         return 0;
@@ -123,8 +134,6 @@ static void png_end_read(PngRead *r)
 {
     if (r->png)
         png_destroy_read_struct(&r->png, r->info ? &r->info : nullptr, r->end_info ? &r->end_info : nullptr);
-    free(r->rows);
-    r->rows = nullptr;
     if (r->stream)
         stream_close(r->stream);
     r->stream = nullptr;
@@ -133,9 +142,8 @@ static void png_end_read(PngRead *r)
 static void png_fail_read(PngRead *r)
 {
     png_end_read(r);
-    free(r->pixels);
+    image_buffer_free(&r->pixels);
     free(r->text);
-    r->pixels = nullptr;
     r->text = nullptr;
 }
 
@@ -146,7 +154,7 @@ static void read_header(PngRead *r)
 {
     png_set_read_fn(r->png, r->stream, png_stream_read);
     png_set_sig_bytes(r->png, 8);
-    png_set_user_limits(r->png, (png_uint_32)g_image_max_side, (png_uint_32)g_image_max_side);
+    png_set_user_limits(r->png, (png_uint_32)IMAGE_MAX_SIDE, (png_uint_32)IMAGE_MAX_SIDE);
     // A damaged file can claim a chunk of gigabytes; no chunk of a picture we read is that large. The
     // library only warns about such a chunk (and then allocates it) unless its "benign" errors are
     // errors, so they are: the file is refused instead.
@@ -155,53 +163,130 @@ static void read_header(PngRead *r)
     png_set_benign_errors(r->png, 0);
     png_read_info(r->png, r->info);
     png_uint_32 w, h;
-    int bits, colour_type;
-    png_get_IHDR(r->png, r->info, &w, &h, &bits, &colour_type, nullptr, nullptr, nullptr);
+    int bits, colour_type, interlace;
+    png_get_IHDR(r->png, r->info, &w, &h, &bits, &colour_type, &interlace, nullptr, nullptr);
     if (!image_size_ok((int)w, (int)h))
         png_error(r->png, "picture size out of range");
     r->w = (int)w;
     r->h = (int)h;
     r->bits = bits;
+    r->interlaced = interlace == PNG_INTERLACE_ADAM7;
 }
 
-// The transformed rows must have exactly the size the buffer was made for.
-static void check_row_bytes(PngRead *r, size_t expected)
+// The transforms that turn every kind of PNG into the target's rows; sets the bytes per texel that
+// the rows then deliver. Inside the jump buffer.
+static void set_transforms(PngRead *r, int target)
 {
-    png_set_interlace_handling(r->png);
-    png_read_update_info(r->png, r->info);
-    if (png_get_rowbytes(r->png, r->info) != expected)
-        png_error(r->png, "unsupported pixel layout");
-}
-
-static int read_colour(PngRead *r)
-{
-    if (setjmp(png_jmpbuf(r->png)))
-        return 0;
-    read_header(r);
     int colour_type = png_get_color_type(r->png, r->info);
-    r->depth = (colour_type & PNG_COLOR_MASK_ALPHA) ? 4 : 3;
-    if (png_get_valid(r->png, r->info, PNG_INFO_tRNS)) {
-        png_set_tRNS_to_alpha(r->png);
-        r->depth = 4;
-    }
-    r->pixels = image_alloc_chain(r->w, r->h, r->depth);
-    r->rows = (png_bytep *)alloc_or_exit(sizeof(png_bytep) * (size_t)r->h);
-    size_t stride = (size_t)r->w * r->depth;
-    for (int y = 0; y < r->h; y++)
-        r->rows[y] = r->pixels + stride * y;
+    bool transparency = png_get_valid(r->png, r->info, PNG_INFO_tRNS) != 0;
+    bool alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0;
+    bool grey = colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA;
     if (colour_type == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(r->png);
     if (colour_type == PNG_COLOR_TYPE_GRAY && r->bits < 8)
         png_set_expand_gray_1_2_4_to_8(r->png);
-    if (r->bits == 16)
-        png_set_strip_16(r->png);
-    if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(r->png);
-    check_row_bytes(r, stride);
-    png_read_image(r->png, r->rows);
+    if (target == PNG_TARGET_COLOUR) {
+        if (transparency)
+            png_set_tRNS_to_alpha(r->png);
+        if (r->bits == 16)
+            png_set_strip_16(r->png);
+        if (grey)
+            png_set_gray_to_rgb(r->png);
+        r->depth = alpha || transparency ? 4 : 3;
+    } else {
+        if (r->bits == 16)
+            png_set_swap(r->png);
+        if (alpha || transparency)
+            png_set_strip_alpha(r->png);
+        if (!grey)
+            png_set_rgb_to_gray_fixed(r->png, 1, -1, -1);
+        r->depth = r->bits == 16 ? 2 : 1;
+    }
+    // The passes of an interlaced picture are read as they are stored and put in place afterwards.
+    png_read_update_info(r->png, r->info);
+    if (png_get_rowbytes(r->png, r->info) != (size_t)r->w * r->depth)
+        png_error(r->png, "unsupported pixel layout");
+}
+
+// Texels and rows of one stored pass (the whole picture when it is not interlaced).
+static void pass_size(const PngRead *r, int pass, int *cols, int *rows)
+{
+    *cols = r->interlaced ? (int)PNG_PASS_COLS(r->w, pass) : r->w;
+    *rows = r->interlaced ? (int)PNG_PASS_ROWS(r->h, pass) : r->h;
+}
+
+// Reads the rows in the order the file stores them, packed one after another into a buffer that grows
+// with them, so that a header claiming a huge picture costs only the rows that really arrive.
+// Inside the jump buffer.
+static void read_rows(PngRead *r, size_t complete)
+{
+    image_buffer_begin(&r->pixels, complete);
+    size_t filled = 0;
+    for (int pass = 0; pass < (r->interlaced ? 7 : 1); pass++) {
+        int cols, rows;
+        pass_size(r, pass, &cols, &rows);
+        if (cols == 0 || rows == 0)
+            continue; // the library skips empty passes
+        size_t row_bytes = (size_t)cols * r->depth;
+        for (int y = 0; y < rows; y++) {
+            image_buffer_reserve(&r->pixels, filled + row_bytes);
+            png_read_row(r->png, r->pixels.bytes + filled, nullptr);
+            filled += row_bytes;
+        }
+    }
+}
+
+// An interlaced picture's packed passes spread to their places, in a new buffer of the complete size.
+static void place_passes(PngRead *r)
+{
+    ImageBuffer placed;
+    image_buffer_begin(&placed, r->pixels.complete);
+    image_buffer_reserve(&placed, placed.complete);
+    const unsigned char *in = r->pixels.bytes;
+    int d = r->depth;
+    for (int pass = 0; pass < 7; pass++) {
+        int cols, rows;
+        pass_size(r, pass, &cols, &rows);
+        if (cols == 0)
+            continue;
+        for (int py = 0; py < rows; py++) {
+            size_t y = PNG_ROW_FROM_PASS_ROW(py, pass);
+            for (int px = 0; px < cols; px++, in += d)
+                memcpy(placed.bytes + (y * r->w + PNG_COL_FROM_PASS_COL(px, pass)) * d, in, (size_t)d);
+        }
+    }
+    image_buffer_free(&r->pixels);
+    r->pixels = placed;
+}
+
+// The whole picture for the target: header, transforms, rows, the text chunks. 1 when read.
+static int read_picture(PngRead *r, int target)
+{
+    if (setjmp(png_jmpbuf(r->png)))
+        return 0;
+    read_header(r);
+    set_transforms(r, target);
+    size_t complete = target == PNG_TARGET_COLOUR ? image_chain_bytes(r->w, r->h, r->depth) : (size_t)r->w * r->h * 2;
+    if (complete > r->max_bytes)
+        png_error(r->png, "picture too large for its use");
+    read_rows(r, complete);
     png_read_end(r->png, r->end_info);
     append_chunk_texts(r, r->info);
     append_chunk_texts(r, r->end_info);
+    return 1;
+}
+
+// Reads the file for the target; the rows in place and the buffer at its complete size. 1 when read.
+static int read_png(PngRead *r, const char *name, int target, size_t max_bytes)
+{
+    if (!png_begin_read(r, name, max_bytes) || !read_picture(r, target)) {
+        png_fail_read(r);
+        return 0;
+    }
+    png_end_read(r);
+    if (r->interlaced)
+        place_passes(r);
+    image_buffer_reserve(&r->pixels, r->pixels.complete);
     return 1;
 }
 
@@ -255,14 +340,12 @@ static unsigned char *unpack_custom_levels(unsigned char *picture, int w, int H,
     return chain;
 }
 
-int image_read_png(const char *name, unsigned char **pixels, int *w, int *h, int *depth, char **info)
+int image_read_png_within(const char *name, unsigned char **pixels, int *w, int *h, int *depth, char **info,
+                          size_t max_bytes)
 {
     PngRead r;
-    if (!png_begin_read(&r, name) || !read_colour(&r)) {
-        png_fail_read(&r);
+    if (!read_png(&r, name, PNG_TARGET_COLOUR, max_bytes))
         return 0;
-    }
-    png_end_read(&r);
     append_companion(&r, name);
 
     int mip_flags = 0;
@@ -270,21 +353,27 @@ int image_read_png(const char *name, unsigned char **pixels, int *w, int *h, int
         mip_flags |= MIP_MAX_ALPHA;
     if (r.text && strstr(r.text, "[mip_custom]"))
         mip_flags |= MIP_CUSTOM;
+    unsigned char *chain = r.pixels.bytes;
     int height = r.h;
     if (!(mip_flags & MIP_CUSTOM)) {
-        image_build_mips(r.pixels, r.w, r.h, r.depth, mip_flags);
+        image_build_mips(chain, r.w, r.h, r.depth, mip_flags);
     } else if ((r.h * 2) % 3 != 0) {
         print_messagef("Warning: Invalid height for custom MIP map in '%.950s'", name);
-        image_build_mips(r.pixels, r.w, r.h, r.depth, mip_flags & MIP_MAX_ALPHA);
+        image_build_mips(chain, r.w, r.h, r.depth, mip_flags & MIP_MAX_ALPHA);
     } else {
-        r.pixels = unpack_custom_levels(r.pixels, r.w, r.h, r.depth, &height);
+        chain = unpack_custom_levels(chain, r.w, r.h, r.depth, &height);
     }
-    *pixels = r.pixels;
+    *pixels = chain;
     *w = r.w;
     *h = height;
     *depth = r.depth;
     *info = r.text;
     return 1;
+}
+
+int image_read_png(const char *name, unsigned char **pixels, int *w, int *h, int *depth, char **info)
+{
+    return image_read_png_within(name, pixels, w, h, depth, info, SIZE_MAX);
 }
 
 int image_read_rgba(const char *name, unsigned char **pixels, int *w, int *h)
@@ -324,59 +413,26 @@ int image_read_rgba(const char *name, unsigned char **pixels, int *w, int *h)
     return ok;
 }
 
-static int read_grey16(PngRead *r)
-{
-    if (setjmp(png_jmpbuf(r->png)))
-        return 0;
-    read_header(r);
-    int colour_type = png_get_color_type(r->png, r->info);
-    r->pixels = (unsigned char *)alloc_or_exit((size_t)r->w * r->h * 2);
-    r->rows = (png_bytep *)alloc_or_exit(sizeof(png_bytep) * (size_t)r->h);
-    size_t stride = (size_t)r->w * 2;
-    for (int y = 0; y < r->h; y++)
-        r->rows[y] = r->pixels + stride * y;
-    if (colour_type == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(r->png);
-    if (colour_type == PNG_COLOR_TYPE_GRAY && r->bits < 8)
-        png_set_expand_gray_1_2_4_to_8(r->png);
-    if (r->bits == 16)
-        png_set_swap(r->png);
-    if ((colour_type & PNG_COLOR_MASK_ALPHA) || png_get_valid(r->png, r->info, PNG_INFO_tRNS))
-        png_set_strip_alpha(r->png);
-    if (colour_type == PNG_COLOR_TYPE_RGB || colour_type == PNG_COLOR_TYPE_RGB_ALPHA ||
-        colour_type == PNG_COLOR_TYPE_PALETTE)
-        png_set_rgb_to_gray_fixed(r->png, 1, -1, -1);
-    r->bits = r->bits == 16 ? 16 : 8;
-    check_row_bytes(r, r->bits == 16 ? stride : (size_t)r->w);
-    png_read_image(r->png, r->rows);
-    png_read_end(r->png, r->end_info);
-    return 1;
-}
-
 int image_read_png_grey16(const char *name, unsigned short **samples, int *w, int *h)
 {
     PngRead r;
-    if (!png_begin_read(&r, name) || !read_grey16(&r)) {
-        png_fail_read(&r);
+    if (!read_png(&r, name, PNG_TARGET_GREY16, SIZE_MAX))
         return 0;
-    }
-    png_end_read(&r);
-    if (r.bits < 16) {
-        // Widen each row in place from its end: v becomes v x 257.
-        for (int y = 0; y < r.h; y++) {
-            unsigned char *row = r.pixels + (size_t)y * r.w * 2;
-            for (int x = r.w - 1; x >= 0; x--) {
-                unsigned char v = row[x];
-                row[x * 2] = v;
-                row[x * 2 + 1] = v;
-            }
+    free(r.text);
+    unsigned char *bytes = r.pixels.bytes;
+    size_t n = (size_t)r.w * r.h;
+    if (r.depth == 1) {
+        // Widened in place from the end: v becomes v x 257.
+        for (size_t i = n; i-- > 0;) {
+            unsigned char v = bytes[i];
+            bytes[i * 2] = v;
+            bytes[i * 2 + 1] = v;
         }
     }
-    free(r.text);
     // The bytes are little-endian pairs; turned into host-order samples in place.
-    unsigned short *out = (unsigned short *)(void *)r.pixels;
-    for (size_t i = 0, n = (size_t)r.w * r.h; i < n; i++)
-        out[i] = (unsigned short)(r.pixels[i * 2] | (r.pixels[i * 2 + 1] << 8));
+    unsigned short *out = (unsigned short *)(void *)bytes;
+    for (size_t i = 0; i < n; i++)
+        out[i] = (unsigned short)(bytes[i * 2] | (bytes[i * 2 + 1] << 8));
     *samples = out;
     *w = r.w;
     *h = r.h;

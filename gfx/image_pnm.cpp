@@ -1,5 +1,6 @@
 // PPM ("P6" binary, "P3" text) and PGM ("P5" binary, "P2" text) readers.
 #include "gfx/image.h"
+#include "gfx/image_internal.h"
 
 #include "core/core.h"
 #include "core/stream.h"
@@ -33,41 +34,68 @@ static int read_header(Stream *s, const char *word, int *w, int *h, int *maximum
     return 1;
 }
 
-// The body of a binary picture: one separator byte, then n bytes in one read, scaled to 0..255. Bytes
-// missing at the end of the data are 0.
-static void read_binary(Stream *s, unsigned char *out, int n, int maximum)
+// Scales the samples of a body whose maximum is not 255 to 0..255.
+static void scale_samples(unsigned char *out, size_t n, int maximum)
 {
-    stream_getc(s);
-    int got = stream_read(s, out, n);
-    if (got < 0)
-        got = 0;
-    if (got < n)
-        memset(out + got, 0, (size_t)(n - got));
-    if (maximum != 255) {
-        for (int i = 0; i < got; i++) {
-            unsigned v = (unsigned)out[i] * 255u / (unsigned)maximum;
-            out[i] = (unsigned char)(v > 255 ? 255 : v);
-        }
+    if (maximum == 255)
+        return;
+    for (size_t i = 0; i < n; i++) {
+        unsigned v = (unsigned)out[i] * 255u / (unsigned)maximum;
+        out[i] = (unsigned char)(v > 255 ? 255 : v);
     }
 }
 
-// The body of a text picture: n numbers, each scaled to 0..255. A number that cannot be read is 0,
-// and once the data have ended every remaining value is 0.
-static void read_text(Stream *s, unsigned char *out, int n, int maximum)
+// The body of a binary picture: one separator byte, then n bytes, scaled to 0..255. The body is
+// checked against the data before anything is allocated for it; 0 with a message when it ends early.
+static int read_binary(Stream *s, ImageBuffer *b, size_t n, int maximum, const char *word, int w, int h)
 {
-    for (int i = 0; i < n; i++) {
+    if (!image_body_can_arrive(s, (long long)n + 1, word, w, h))
+        return 0;
+    if (stream_getc(s) < 0 || image_buffer_read(b, s, 0, n) < n) {
+        image_body_ended(s, word, w, h);
+        return 0;
+    }
+    scale_samples(b->bytes, n, maximum);
+    return 1;
+}
+
+// The body of a text picture: n numbers, each scaled to 0..255, the buffer growing as they arrive.
+// 0 with a message when the data end early or hold something other than a number.
+static int read_text(Stream *s, ImageBuffer *b, size_t n, int maximum, const char *word, int w, int h)
+{
+    for (size_t i = 0; i < n; i++) {
         stream_skip_comments(s);
         int v;
         int r = stream_scanf(s, "%d", &v);
-        if (r < 0) {
-            memset(out + i, 0, (size_t)(n - i));
-            return;
+        if (r != 1) {
+            if (r < 0)
+                image_body_ended(s, word, w, h);
+            else
+                print_messagef("Bad sample in the %d x %d picture (%s) in '%.900s'", w, h, word, s->label);
+            return 0;
         }
-        if (r != 1)
-            v = -1;
         long scaled = (long)v * 255 / maximum;
-        out[i] = (unsigned char)(scaled < 0 ? 0 : scaled > 255 ? 255 : scaled);
+        image_buffer_reserve(b, i + 1);
+        b->bytes[i] = (unsigned char)(scaled < 0 ? 0 : scaled > 255 ? 255 : scaled);
     }
+    return 1;
+}
+
+// The body of either kind into a buffer of `complete` bytes whose first n are the samples; 1 with
+// the buffer, 0 (nothing left allocated) when the body is refused.
+static int read_body(Stream *s, bool binary, size_t n, size_t complete, int maximum, const char *word, int w, int h,
+                     unsigned char **out)
+{
+    ImageBuffer b;
+    image_buffer_begin(&b, complete);
+    int ok = binary ? read_binary(s, &b, n, maximum, word, w, h) : read_text(s, &b, n, maximum, word, w, h);
+    if (!ok) {
+        image_buffer_free(&b);
+        return 0;
+    }
+    image_buffer_reserve(&b, complete);
+    *out = b.bytes;
+    return 1;
 }
 
 int image_read_ppm(const char *word, Stream *s, unsigned char **pixels, int *w, int *h)
@@ -78,12 +106,10 @@ int image_read_ppm(const char *word, Stream *s, unsigned char **pixels, int *w, 
     int width, height, maximum;
     if (!read_header(s, word, &width, &height, &maximum))
         return 0;
-    unsigned char *chain = image_alloc_chain(width, height, 3);
-    int n = width * height * 3;
-    if (binary)
-        read_binary(s, chain, n, maximum);
-    else
-        read_text(s, chain, n, maximum);
+    unsigned char *chain;
+    if (!read_body(s, binary, (size_t)width * height * 3, image_chain_bytes(width, height, 3), maximum, word, width,
+                   height, &chain))
+        return 0;
     image_build_mips(chain, width, height, 3, 0);
     *pixels = chain;
     *w = width;
@@ -102,12 +128,10 @@ int image_read_pgm(Stream *s, unsigned char **pixels, int *w, int *h)
     int width, height, maximum;
     if (!read_header(s, word, &width, &height, &maximum))
         return 0;
-    int n = width * height;
-    unsigned char *grey = (unsigned char *)alloc_or_exit((size_t)n);
-    if (binary)
-        read_binary(s, grey, n, maximum);
-    else
-        read_text(s, grey, n, maximum);
+    size_t n = (size_t)width * height;
+    unsigned char *grey;
+    if (!read_body(s, binary, n, n, maximum, word, width, height, &grey))
+        return 0;
     *pixels = grey;
     *w = width;
     *h = height;

@@ -41,8 +41,9 @@ void texture_free_animation(TextureAnim *a)
 }
 
 
-// One frame; 1 when read. Writes the message of a failure.
-static int read_frame(Stream *s, int index, TextureFrame *frame)
+// One frame whose chain may hold at most max_bytes (checked before it is decoded); 1 when read.
+// Writes the message of a failure.
+static int read_frame(Stream *s, int index, TextureFrame *frame, size_t max_bytes)
 {
     char word[16];
     if (stream_scanf(s, "%15s", word) != 1) {
@@ -51,7 +52,7 @@ static int read_frame(Stream *s, int index, TextureFrame *frame)
     }
     if (!strcmp(word, "Q7")) {
         frame->depth = 4;
-        if (!image_read_predictive(word, s, &frame->pixels, &frame->width, &frame->height, 4)) {
+        if (!image_read_predictive_within(word, s, &frame->pixels, &frame->width, &frame->height, 4, max_bytes)) {
             print_messagef("Error reading .seq frame %d", index);
             return 0;
         }
@@ -65,7 +66,8 @@ static int read_frame(Stream *s, int index, TextureFrame *frame)
         }
         texture_trim(name);
         char *info = nullptr;
-        if (!image_read_png(name, &frame->pixels, &frame->width, &frame->height, &frame->depth, &info)) {
+        if (!image_read_png_within(name, &frame->pixels, &frame->width, &frame->height, &frame->depth, &info,
+                                   max_bytes)) {
             print_messagef("Can't read %.900s", name);
             return 0;
         }
@@ -85,6 +87,12 @@ int texture_parse_animation(Stream *s, TextureAnim **out)
         print_messagef("Bad animation header (%d steps, %d frames, %d ticks) reading .seq", steps, frames, ticks);
         return 0;
     }
+    // Every step takes at least one byte of the file and every frame at least three.
+    long long left = stream_remaining(s);
+    if (left >= 0 && left < (long long)steps + 3LL * frames) {
+        print_message("EOF while reading .seq");
+        return 0;
+    }
     TextureAnim *a = alloc_anim(steps, frames);
     a->ticks_per_step = ticks;
     a->loop = loop != 0;
@@ -101,10 +109,12 @@ int texture_parse_animation(Stream *s, TextureAnim **out)
         }
         a->steps[i] = index;
     }
+    // Each frame's reader is given the room left under the total, so a frame that does not fit is
+    // refused at its header, before anything is allocated for it or decoded.
     size_t total = 0;
     for (int f = 0; f < frames; f++) {
         TextureFrame *frame = &a->frames[f];
-        if (!read_frame(s, f, frame)) {
+        if (!read_frame(s, f, frame, k_anim_max_bytes - total)) {
             texture_free_animation(a);
             return 0;
         }
@@ -119,11 +129,6 @@ int texture_parse_animation(Stream *s, TextureAnim **out)
             return 0;
         }
         total += image_chain_bytes(frame->width, frame->height, frame->depth);
-        if (total > k_anim_max_bytes) {
-            print_message("Animation too large reading .seq");
-            texture_free_animation(a);
-            return 0;
-        }
     }
     *out = a;
     return 1;

@@ -1,6 +1,7 @@
 // Pictures without a display: mip chains and their averaging rules, the PPM, PGM and predictive
 // readers, PNG reading with info texts and custom levels, the PNG writers, fitting and border colours.
 #include "gfx/image.h"
+#include "gfx/texture.h"
 #include "platform/wexl_base.h"
 
 #include "core/core.h"
@@ -8,11 +9,17 @@
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -195,25 +202,33 @@ TEST(Pnm, BadHeadersAreRefused)
     }
 }
 
-TEST(Pnm, ShortBinaryDataLeavesNoTexelUnset)
+TEST(Pnm, BodiesThatEndEarlyOrHoldNoNumberAreRefused)
 {
-    dirty_heap(image_chain_bytes(16, 16, 3));
-    Stream *s = stream_of(std::string("P6 16 16 255\n") + std::string(10, '\x40'));
-    char word[16];
-    ASSERT_EQ(stream_scanf(s, "%15s", word), 1);
-    Read r;
-    ASSERT_EQ(image_read_ppm(word, s, &r.pixels, &r.w, &r.h), 1);
-    stream_close(s);
-    for (int i = 0; i < 16 * 16 * 3; i++)
-        ASSERT_EQ(r.pixels[i], i < 10 ? 0x40 : 0) << i;
-
-    dirty_heap(64);
-    s = stream_of("P5 8 8 255\n\x10\x20");
-    Read g;
-    ASSERT_EQ(image_read_pgm(s, &g.pixels, &g.w, &g.h), 1);
-    stream_close(s);
-    for (int i = 0; i < 64; i++)
-        ASSERT_EQ(g.pixels[i], i == 0 ? 0x10 : i == 1 ? 0x20 : 0) << i;
+    struct Case {
+        std::string bytes;
+        const char *message; // before the "in '<path>'" part
+    } cases[] = {
+        {"P6 16 16 255\n" + std::string(10, '\x40'), "Picture data end early (P6, 16 x 16)"},
+        {"P6 1 1 255\n\x01\x02", "Picture data end early (P6, 1 x 1)"},
+        {"P6 1 1 255", "Picture data end early (P6, 1 x 1)"}, // not even the separator
+        {"P5 8 8 255\n\x10\x20", "Picture data end early (P5, 8 x 8)"},
+        {"P3 2 1 255 1 2 3 4 5", "Picture data end early (P3, 2 x 1)"},
+        {"P2 2 2 255 1 2 # the rest is missing\n", "Picture data end early (P2, 2 x 2)"},
+        {"P3 1 1 255 1 x 3", "Bad sample in the 1 x 1 picture (P3)"},
+    };
+    for (const Case &c : cases) {
+        Stream *s = stream_of(c.bytes);
+        ASSERT_NE(s, nullptr);
+        std::string path = s->label;
+        unsigned char *pixels = nullptr;
+        int w, h;
+        int ok = c.bytes[1] == '5' || c.bytes[1] == '2' ? image_read_pgm(s, &pixels, &w, &h)
+                                                        : image_read_rgb_stream(s, &pixels, &w, &h);
+        stream_close(s);
+        EXPECT_EQ(ok, 0) << c.bytes;
+        EXPECT_EQ(pixels, nullptr) << c.bytes;
+        EXPECT_EQ(last_message(), std::string(c.message) + " in '" + path + "'") << c.bytes;
+    }
 }
 
 TEST(Pnm, PgmGivesOneGreyByteATexelWithoutAChain)
@@ -293,16 +308,13 @@ TEST(Predictive, ChannelsBetweenQ6AndQ7AndTheEndOfTheData)
     const unsigned char five[4] = {5, 6, 7, 255};
     EXPECT_EQ(0, memcmp(opaque.pixels, five, 4));
 
-    // Past the end every difference is 255: the first texel is 255, each next one 255 + 255 = 254, ...
-    Read cut = decode_predictive("Q6 2 1\n", 3);
-    EXPECT_EQ(cut.pixels[0], 255);
-    EXPECT_EQ(cut.pixels[3], 254);
 }
 
-TEST(Predictive, BadSizesAndWordsAreRefused)
+TEST(Predictive, BadSizesWordsAndShortDataAreRefused)
 {
-    const char *cases[] = {"Q6 0 1\n", "Q6 1 -1\n", "Q7 16385 2\n", "Q6 two 2\n", "Q8 1 1\n"};
-    for (const char *text : cases) {
+    std::string cases[] = {"Q6 0 1\n",   "Q6 1 -1\n", "Q7 16385 2\n", "Q6 two 2\n", "Q8 1 1\n",
+                           "Q6 2 1\n",   "Q6 2 1",     "Q7 2 2\n" + std::string(15, '\x01')};
+    for (const std::string &text : cases) {
         Stream *s = stream_of(text);
         char word[16];
         ASSERT_EQ(stream_scanf(s, "%15s", word), 1);
@@ -645,6 +657,297 @@ TEST(Fit, BorderColourIsTheMostFrequentEdgeBin)
 
     image_border_colour(pic.data(), 2, 2, 4, c);
     EXPECT_FLOAT_EQ(c[0] + c[1] + c[2] + c[3], 0.0f);
+}
+
+
+// --- Memory follows the data, not the header ---
+
+// Runs fn in a child whose address space may grow by at most 8 MiB past what it holds at the start
+// (a header's claim of a gigabyte cannot be met there). True when the child ended normally within
+// 60 s and fn returned true.
+bool runs_in_little_memory(const std::function<bool()> &fn)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);
+        long pages = 0;
+        FILE *f = fopen("/proc/self/statm", "r");
+        if (!f || fscanf(f, "%ld", &pages) != 1)
+            _exit(5);
+        fclose(f);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + ((rlim_t)8 << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(6);
+        _exit(fn() ? 0 : 3);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return false;
+    if (WIFSIGNALED(status))
+        fprintf(stderr, "the child ended by signal %d\n", WTERMSIG(status));
+    else if (WEXITSTATUS(status) != 0)
+        fprintf(stderr, "the child ended with status %d\n", WEXITSTATUS(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+uint32_t crc32_of(const unsigned char *p, size_t n)
+{
+    uint32_t c = 0xffffffffu;
+    for (size_t i = 0; i < n; i++) {
+        c ^= p[i];
+        for (int k = 0; k < 8; k++)
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// A small real PNG whose header is changed to claim w x h (and Adam7 interlacing when asked), its
+// data cut short: what a damaged or hostile file looks like.
+std::string png_claiming(int w, int h, bool interlaced)
+{
+    std::string path = temp_path("claim-source.png");
+    std::vector<unsigned char> rgb(8 * 8 * 3, 77);
+    EXPECT_EQ(image_write_png_rgb_flipped(path.c_str(), rgb.data(), 8, 8), 1);
+    std::string bytes;
+    EXPECT_TRUE(test_read_file(path, &bytes));
+    unsigned char *ihdr = (unsigned char *)&bytes[12]; // "IHDR" and its 13 bytes
+    for (int i = 0; i < 4; i++) {
+        ihdr[4 + i] = (unsigned char)((unsigned)w >> (24 - 8 * i));
+        ihdr[8 + i] = (unsigned char)((unsigned)h >> (24 - 8 * i));
+    }
+    ihdr[16] = interlaced ? 1 : 0;
+    uint32_t crc = crc32_of(ihdr, 17);
+    for (int i = 0; i < 4; i++)
+        ihdr[17 + i] = (unsigned char)(crc >> (24 - 8 * i));
+    return bytes.substr(0, bytes.size() - 12); // without IEND
+}
+
+// A line of the message ring begins with prefix.
+bool message_written(const std::string &prefix)
+{
+    for (const char *slot : g_message_ring.slots)
+        if (strncmp(slot, prefix.c_str(), prefix.size()) == 0)
+            return true;
+    return false;
+}
+
+enum Reader { RGB_STREAM, PGM, Q7_RGBA, PNG_COLOUR, PNG_GREY16, ANIM };
+
+// Reads the file with the reader; true when it is refused with a message beginning with message.
+bool is_refused(Reader reader, const std::string &path, const char *message)
+{
+    message_ring_clear();
+    unsigned char *pixels = nullptr;
+    unsigned short *samples = nullptr;
+    int w, h, depth;
+    char *info = nullptr;
+    TextureAnim *anim = nullptr;
+    int ok = 0;
+    if (reader == PNG_COLOUR) {
+        ok = image_read_png(path.c_str(), &pixels, &w, &h, &depth, &info);
+    } else if (reader == PNG_GREY16) {
+        ok = image_read_png_grey16(path.c_str(), &samples, &w, &h);
+    } else {
+        Stream *s = stream_open(path.c_str(), "rb");
+        if (!s)
+            return false;
+        char word[16];
+        if (reader == RGB_STREAM)
+            ok = image_read_rgb_stream(s, &pixels, &w, &h);
+        else if (reader == PGM)
+            ok = image_read_pgm(s, &pixels, &w, &h);
+        else if (stream_scanf(s, "%15s", word) == 1)
+            ok = reader == Q7_RGBA ? image_read_predictive(word, s, &pixels, &w, &h, 4)
+                                   : texture_parse_animation(s, &anim);
+        stream_close(s);
+    }
+    if (ok == 0 && message_written(message))
+        return true;
+    fprintf(stderr, "result %d, last message \"%s\"\n", ok, last_message().c_str());
+    return false;
+}
+
+TEST(Memory, AHeaderClaimingAHugePictureCostsOnlyItsData)
+{
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool gzip;
+        Reader reader;
+        const char *message; // the start of the refusal's message
+    } cases[] = {
+        {"binary PPM", "P6 16384 16384 255\n", false, RGB_STREAM, "Picture data end early (P6, 16384 x 16384)"},
+        {"Q7", "Q7 16384 16384\n", false, Q7_RGBA, "Picture data end early (Q7, 16384 x 16384)"},
+        {"Q6 as RGB", "Q6 16384 16384\n" + std::string(1000, '\x05'), false, RGB_STREAM,
+         "Picture data end early (Q6, 16384 x 16384)"},
+        {"binary PGM", "P5 16384 16384 255\n" + std::string(100, '\x10'), false, PGM,
+         "Picture data end early (P5, 16384 x 16384)"},
+        {"text PPM", "P3 16384 16384 255\n1 2 3 4 5 6\n", false, RGB_STREAM,
+         "Picture data end early (P3, 16384 x 16384)"},
+        {"gzip binary PPM", "P6 16384 16384 255\n" + std::string(300000, '\x40'), true, RGB_STREAM,
+         "Picture data end early (P6, 16384 x 16384)"},
+        {"gzip Q7", "Q7 16384 16384\n" + std::string(300000, '\x01'), true, Q7_RGBA,
+         "Picture data end early (Q7, 16384 x 16384)"},
+        {"PNG", png_claiming(16384, 16384, false), false, PNG_COLOUR, "PNG error"},
+        {"interlaced PNG", png_claiming(16384, 16384, true), false, PNG_COLOUR, "PNG error"},
+        {"PNG as heights", png_claiming(16384, 16384, false), false, PNG_GREY16, "PNG error"},
+        {"gzip PNG", png_claiming(16384, 16384, false), true, PNG_COLOUR, "PNG error"},
+        // gzip data cannot tell their length: the animation's total refuses the frame at its header.
+        {"animation frame over the total", "ANIM1 1 1 10 0\n0\nQ7 8192 8192\n" + std::string(5000, '\x01'), true,
+         ANIM, "Picture too large (Q7, 8192 x 8192)"},
+        {"animation of many frames", "ANIM1 65536 4096 10 0\n0 0 0", false, ANIM, "EOF while reading .seq"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string path = temp_path(("claim" + std::to_string(n++) + ".pic").c_str());
+        std::string bytes = c.gzip ? test_gzip(c.bytes) : c.bytes;
+        ASSERT_TRUE(test_write_file(path + (c.gzip ? ".gz" : ""), bytes.data(), bytes.size()));
+        EXPECT_TRUE(runs_in_little_memory([&] { return is_refused(c.reader, path, c.message); })) << c.what;
+    }
+}
+
+TEST(Memory, PicturesReadFromGzipDataEqualThePlainFile)
+{
+    // Large enough that the gzip reading grows its buffer several times as the rows arrive.
+    const int W = 211, H = 157;
+    std::string binary;
+    uint32_t x = 12345;
+    for (int i = 0; i < W * H * 4; i++) {
+        x = x * 1103515245u + 12345u;
+        binary += (char)(x >> 24);
+    }
+    std::string text;
+    for (int i = 0; i < W * H * 3; i++)
+        text += std::to_string((unsigned char)binary[i]) + (i % 17 ? " " : "\n# a comment\n");
+    std::string size = std::to_string(W) + " " + std::to_string(H);
+    struct Case {
+        const char *what;
+        std::string bytes;
+        int depth; // 1 for PGM
+    } cases[] = {
+        {"P6", "P6 " + size + " 255\n" + binary.substr(0, (size_t)W * H * 3), 3},
+        {"P6 max 200", "P6 " + size + " 200\n" + binary.substr(0, (size_t)W * H * 3), 3},
+        {"P3", "P3 " + size + " 255\n" + text, 3},
+        {"P5", "P5 " + size + " 255\n" + binary.substr(0, (size_t)W * H), 1},
+        {"Q6", "Q6 " + size + "\n" + binary.substr(0, (size_t)W * H * 3), 3},
+        {"Q7", "Q7 " + size + "\n" + binary, 4},
+    };
+    for (const Case &c : cases) {
+        Read plain, packed;
+        for (int gz = 0; gz < 2; gz++) {
+            std::string path = temp_path(gz ? "same-gz.pic" : "same.pic");
+            std::string bytes = gz ? test_gzip(c.bytes) : c.bytes;
+            ASSERT_TRUE(test_write_file(path + (gz ? ".gz" : ""), bytes.data(), bytes.size()));
+            Stream *s = stream_open(path.c_str(), "rb");
+            ASSERT_NE(s, nullptr);
+            Read &r = gz ? packed : plain;
+            int ok;
+            if (c.depth == 1) {
+                ok = image_read_pgm(s, &r.pixels, &r.w, &r.h);
+            } else {
+                char word[16];
+                ASSERT_EQ(stream_scanf(s, "%15s", word), 1);
+                ok = c.what[0] == 'P' ? image_read_ppm(word, s, &r.pixels, &r.w, &r.h)
+                                      : image_read_predictive(word, s, &r.pixels, &r.w, &r.h, c.depth);
+            }
+            stream_close(s);
+            ASSERT_EQ(ok, 1) << c.what << (gz ? " gzip" : "");
+        }
+        ASSERT_EQ(packed.w, W);
+        ASSERT_EQ(packed.h, H);
+        size_t bytes = c.depth == 1 ? (size_t)W * H : image_chain_bytes(W, H, c.depth);
+        EXPECT_EQ(0, memcmp(plain.pixels, packed.pixels, bytes)) << c.what;
+    }
+    // The plain reading decodes what the file holds: the first texel of the Q7 file is its bytes.
+    Read q7 = decode_predictive("Q7 " + size + "\n" + binary, 4);
+    EXPECT_EQ(0, memcmp(q7.pixels, binary.data(), 4));
+}
+
+TEST(Memory, ReadersRefuseAChainOverTheirCeilingAtTheHeader)
+{
+    std::string png = temp_path("ceiling.png");
+    std::vector<unsigned char> rgb(16 * 16 * 3, 9);
+    ASSERT_EQ(image_write_png_rgb_flipped(png.c_str(), rgb.data(), 16, 16), 1);
+    std::string q7 = "Q7 16 16\n" + std::string(16 * 16 * 4, '\x02');
+    size_t png_bytes = image_chain_bytes(16, 16, 3), q7_bytes = image_chain_bytes(16, 16, 4);
+    for (size_t slack = 0; slack < 2; slack++) {
+        Read r;
+        EXPECT_EQ(image_read_png_within(png.c_str(), &r.pixels, &r.w, &r.h, &r.depth, &r.info, png_bytes - slack),
+                  slack ? 0 : 1);
+        Stream *s = stream_of(q7);
+        char word[16];
+        ASSERT_EQ(stream_scanf(s, "%15s", word), 1);
+        Read q;
+        EXPECT_EQ(image_read_predictive_within(word, s, &q.pixels, &q.w, &q.h, 4, q7_bytes - slack), slack ? 0 : 1);
+        if (slack) {
+            EXPECT_EQ(last_message(), "Picture too large (Q7, 16 x 16) in '" + std::string(s->label) + "'");
+            EXPECT_EQ(q.pixels, nullptr);
+        }
+        stream_close(s);
+    }
+}
+
+// --- Interlaced PNG ---
+
+// Writes an 8-bit picture (colour type 2 or 0) with or without Adam7 interlacing.
+void write_png(const std::string &path, int w, int h, int colour_type, bool interlaced,
+               const std::vector<unsigned char> &texels)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, colour_type,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    int channels = colour_type == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    std::vector<png_bytep> rows((size_t)h);
+    for (int y = 0; y < h; y++)
+        rows[(size_t)y] = (png_bytep)&texels[(size_t)y * w * channels];
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+}
+
+TEST(Png, InterlacedPicturesReadAsTheirPlainTwins)
+{
+    // Sizes where some of the seven passes are empty, and one where every pass has texels.
+    const int sizes[][2] = {{1, 1}, {2, 3}, {7, 5}, {9, 1}, {33, 17}, {64, 40}};
+    for (const auto &size : sizes) {
+        int w = size[0], h = size[1];
+        for (int colour_type : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_GRAY}) {
+            int channels = colour_type == PNG_COLOR_TYPE_RGB ? 3 : 1;
+            std::vector<unsigned char> texels((size_t)w * h * channels);
+            for (size_t i = 0; i < texels.size(); i++)
+                texels[i] = (unsigned char)(i * 37 + i / 5);
+            std::string plain = temp_path("plain.png"), laced = temp_path("laced.png");
+            write_png(plain, w, h, colour_type, false, texels);
+            write_png(laced, w, h, colour_type, true, texels);
+            std::string what = std::to_string(w) + " x " + std::to_string(h) + (channels == 3 ? " RGB" : " grey");
+            Read a, b;
+            ASSERT_EQ(image_read_png(plain.c_str(), &a.pixels, &a.w, &a.h, &a.depth, &a.info), 1) << what;
+            ASSERT_EQ(image_read_png(laced.c_str(), &b.pixels, &b.w, &b.h, &b.depth, &b.info), 1) << what;
+            ASSERT_EQ(a.depth, 3);
+            ASSERT_EQ(b.depth, 3);
+            EXPECT_EQ(0, memcmp(a.pixels, b.pixels, image_chain_bytes(w, h, 3))) << what;
+            EXPECT_EQ(a.pixels[(size_t)(w * h - 1) * 3], texels[(size_t)(w * h - 1) * channels]) << what;
+            unsigned short *sa = nullptr, *sb = nullptr;
+            int sw, sh;
+            ASSERT_EQ(image_read_png_grey16(plain.c_str(), &sa, &sw, &sh), 1) << what;
+            ASSERT_EQ(image_read_png_grey16(laced.c_str(), &sb, &sw, &sh), 1) << what;
+            EXPECT_EQ(0, memcmp(sa, sb, (size_t)w * h * 2)) << what;
+            if (channels == 1) {
+                EXPECT_EQ(sb[w * h - 1], texels[(size_t)(w * h - 1)] * 257) << what;
+            }
+            free(sa);
+            free(sb);
+        }
+    }
 }
 
 } // namespace

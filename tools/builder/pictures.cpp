@@ -374,6 +374,11 @@ bool write_format_seeds(const BuilderContext &ctx)
     ok = ok && seed(ctx, "anim1", "flag.seq", anim1_text("@textures/flag_frame.png"));
     std::string still = "ANIM1\n1 1 4 0\n0\n" + builder_predictive(2, 2, 4, checker(2, 4));
     ok = ok && seed(ctx, "anim1", "still.seq", still);
+    // Headers whose sizes outrun their data: each must cost only its few bytes.
+    ok = ok && seed(ctx, "ppm", "claims.ppm", "P6 16384 16384 255\n");
+    ok = ok && seed(ctx, "ppm", "claims.pgm", "P5 16384 16384 255\n\x10");
+    ok = ok && seed(ctx, "qimage", "claims.q7", "Q7 16384 16384\n");
+    ok = ok && seed(ctx, "anim1", "claims.seq", "ANIM1\n1 1 4 0\n0\nQ7 8192 8192\n");
     return ok;
 }
 
