@@ -1,27 +1,17 @@
-// The animated-texture reader ("ANIM1") over arbitrary bytes, without uploading.
+// The animated-texture reader ("ANIM1") over arbitrary bytes, without uploading, at the game's own
+// side limit.
 #include "core/stream.h"
-#include "gfx/image.h"
+#include "fuzz/fuzz_support.h"
 #include "gfx/texture.h"
 
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
-
-static int s_fd = -1;
-static char s_name[64];
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (s_fd < 0) {
-        g_image_max_side = 256;
-        s_fd = memfd_create("anim1", 0);
-        snprintf(s_name, sizeof s_name, "/proc/self/fd/%d", s_fd);
-    }
-    if (ftruncate(s_fd, 0) != 0 || pwrite(s_fd, data, size, 0) != (ssize_t)size)
+    const char *name = fuzz_input_path(data, size);
+    if (!name)
         return 0;
-    Stream *s = stream_open(s_name, "rb");
+    Stream *s = stream_open(name, "rb");
     if (!s)
         return 0;
     char word[16];

@@ -1,6 +1,7 @@
 // The ".saf" archive reader over arbitrary bytes: the bytes are an archive in an otherwise empty data
 // folder; the index is built and every member it lists is opened and read to its end.
 #include "core/stream.h"
+#include "fuzz/fuzz_support.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,34 +10,15 @@
 #include <string>
 #include <unistd.h>
 
-static std::string s_dir;
-
-static void remove_folder()
-{
-    remove((s_dir + "/a.saf").c_str());
-    rmdir(s_dir.c_str());
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char pattern[] = "/tmp/kv-fuzz-archive-XXXXXX";
-    if (!mkdtemp(pattern))
-        abort();
-    s_dir = pattern;
-    atexit(remove_folder);
-    setenv("KV_HOME", s_dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (s_dir + "/no-home").c_str(), 1);
+    fuzz_make_folder("archive");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::string path = s_dir + "/a.saf";
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    fuzz_write_file(fuzz_make_folder("archive") + "/a.saf", data, size);
     vfs_reset_for_tests();
     message_ring_clear();
     vfs_build_index();

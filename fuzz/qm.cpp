@@ -2,6 +2,7 @@
 // identity bones, given environment coordinates and written out as a "mesh2" block.
 #include "core/core.h"
 #include "core/stream.h"
+#include "fuzz/fuzz_support.h"
 #include "gfx/model.h"
 
 #include <cmath>
@@ -11,27 +12,16 @@
 #include <string>
 #include <unistd.h>
 
-static std::string s_dir;
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char pattern[] = "/tmp/kv-fuzz-qm-XXXXXX";
-    if (!mkdtemp(pattern))
-        abort();
-    s_dir = pattern;
-    setenv("KV_HOME", s_dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (s_dir + "/no-home").c_str(), 1);
+    fuzz_make_folder("qm");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::string path = s_dir + "/m.qm";
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    std::string path = fuzz_make_folder("qm") + "/m.qm";
+    fuzz_write_file(path, data, size);
     message_ring_clear();
     Mesh *model = model_read_file(path.c_str());
     float centres[3 * MODEL_MAX_BONES] = {}, translations[3 * MODEL_MAX_BONES] = {};
