@@ -2,3 +2,5 @@
 // bins, and the track objects. Other folders include this header (or the single headers it names).
 #pragma once
 #include "track/terrain.h"
+#include "track/lighting.h"
+#include "track/terrain_lod.h"
