@@ -18,6 +18,14 @@ void image_buffer_begin(ImageBuffer *b, size_t complete)
     b->complete = complete;
 }
 
+void image_buffer_begin_for(ImageBuffer *b, size_t complete, Stream *s, long long needed)
+{
+    image_buffer_begin(b, complete);
+    long long left = stream_remaining(s);
+    if (left >= 0 && left >= needed)
+        image_buffer_reserve(b, complete);
+}
+
 void image_buffer_reserve(ImageBuffer *b, size_t n)
 {
     if (n > b->complete)
@@ -35,21 +43,22 @@ void image_buffer_reserve(ImageBuffer *b, size_t n)
 
 size_t image_buffer_read(ImageBuffer *b, Stream *s, size_t at, size_t n)
 {
+    // All at once when the stream holds the bytes; otherwise the room there is is filled before the
+    // buffer grows, so that it never holds more than twice what has arrived.
     long long left = stream_remaining(s);
-    // Pieces no larger than what has arrived so far, so that the buffer never runs ahead of the data
-    // by more than it already holds; in one piece when the stream holds them all.
+    if (left >= 0 && (unsigned long long)left >= n)
+        image_buffer_reserve(b, at + n);
     size_t done = 0;
     while (done < n) {
-        size_t piece = n - done;
-        if (left < 0 || (unsigned long long)left < n) {
-            size_t ahead = at + done > k_first_bytes ? at + done : k_first_bytes;
-            if (piece > ahead)
-                piece = ahead;
-        }
+        size_t end = at + done;
+        if (end >= b->capacity)
+            image_buffer_reserve(b, end + 1);
+        size_t piece = b->capacity - end;
+        if (piece > n - done)
+            piece = n - done;
         if (piece > (size_t)INT_MAX)
             piece = (size_t)INT_MAX;
-        image_buffer_reserve(b, at + done + piece);
-        int got = stream_read(s, b->bytes + at + done, (int)piece);
+        int got = stream_read(s, b->bytes + end, (int)piece);
         if (got <= 0)
             break;
         done += (size_t)got;

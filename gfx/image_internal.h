@@ -17,6 +17,9 @@ struct ImageBuffer {
 
 // Nothing allocated yet.
 void image_buffer_begin(ImageBuffer *b, size_t complete);
+// The whole buffer at once when the stream is known to hold the `needed` bytes of its body, else
+// nothing yet.
+void image_buffer_begin_for(ImageBuffer *b, size_t complete, Stream *s, long long needed);
 // Room for the first n bytes (at most complete), grown by doubling.
 void image_buffer_reserve(ImageBuffer *b, size_t n);
 // Reads n bytes at offset `at`, growing the buffer as they arrive (all at once when the stream holds

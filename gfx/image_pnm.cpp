@@ -87,7 +87,10 @@ static int read_body(Stream *s, bool binary, size_t n, size_t complete, int maxi
                      unsigned char **out)
 {
     ImageBuffer b;
-    image_buffer_begin(&b, complete);
+    if (binary)
+        image_buffer_begin_for(&b, complete, s, (long long)n + 1);
+    else
+        image_buffer_begin(&b, complete);
     int ok = binary ? read_binary(s, &b, n, maximum, word, w, h) : read_text(s, &b, n, maximum, word, w, h);
     if (!ok) {
         image_buffer_free(&b);

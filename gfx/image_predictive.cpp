@@ -67,16 +67,19 @@ int image_read_predictive_within(const char *word, Stream *s, unsigned char **pi
     if (!image_chain_fits(s, word, width, height, depth, max_bytes))
         return 0;
     size_t row_bytes = (size_t)width * channels;
-    if (!image_body_can_arrive(s, 1 + (long long)row_bytes * height, word, width, height))
+    long long body = 1 + (long long)row_bytes * height;
+    if (!image_body_can_arrive(s, body, word, width, height))
         return 0;
     if (stream_getc(s) < 0) { // the separator
         image_body_ended(s, word, width, height);
         return 0;
     }
+    body--;
 
-    // The chain grows with the rows that arrive; the levels are added once level 0 is complete.
+    // Where the stream cannot tell its length the chain grows with the rows that arrive, and the levels
+    // are added once level 0 is complete.
     ImageBuffer chain;
-    image_buffer_begin(&chain, image_chain_bytes(width, height, depth));
+    image_buffer_begin_for(&chain, image_chain_bytes(width, height, depth), s, body);
     unsigned char *row = (unsigned char *)alloc_or_exit(row_bytes);
     size_t stride = (size_t)width * depth;
     for (int y = 0; y < height; y++) {
