@@ -1,6 +1,9 @@
-// PNG decoding against libpng's simplified reading API on the same files, and mip-chain building
-// against a plain memcpy of the same bytes. The closing lines give each pair's time ratio
-// (ours / baseline) measured in this run.
+// Picture loading and mip chains against what a user would pick instead, measured in the same run:
+// - PNG: our reader (decode + mip chain) against libpng's simplified reader followed by the same mip
+//   chain builder on its pixels, so both sides do the same work.
+// - Mip chains: our builder (alpha-weighted for RGBA) against a plain 2 x 2 box filter over the same
+//   levels, and against copying the whole chain's bytes (the memory-bandwidth floor).
+// The closing lines give each pair's time ratio (ours / baseline).
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratio.h"
@@ -10,8 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <ftw.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,15 +44,40 @@ std::vector<unsigned char> make_picture(int channels)
     return p;
 }
 
+// The run's own folder under $TMPDIR, removed at exit.
+std::string g_folder;
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
+void remove_folder()
+{
+    if (!g_folder.empty())
+        nftw(g_folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+const std::string &folder()
+{
+    if (g_folder.empty()) {
+        const char *tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-bench-images-XXXXXX";
+        if (!mkdtemp(&pattern[0]))
+            abort();
+        g_folder = pattern;
+        atexit(remove_folder);
+    }
+    return g_folder;
+}
+
 // Writes the two pictures once (RGB and RGBA) with libpng's simplified writer.
 const std::string &picture_path(int channels)
 {
     static std::string paths[5];
     std::string &path = paths[channels];
     if (path.empty()) {
-        char dir[] = "/tmp/kv-bench-images-XXXXXX";
-        static std::string made = mkdtemp(dir) ? dir : "/tmp";
-        path = made + (channels == 4 ? "/rgba.png" : "/rgb.png");
+        path = folder() + (channels == 4 ? "/rgba.png" : "/rgb.png");
         std::vector<unsigned char> pixels = make_picture(channels);
         png_image image;
         memset(&image, 0, sizeof image);
@@ -80,7 +109,8 @@ void read_ours(benchmark::State &state, int channels)
     state.SetBytesProcessed((int64_t)state.iterations() * SIDE * SIDE * channels);
 }
 
-void read_simplified(benchmark::State &state, int channels)
+// libpng's simplified reader into a chain buffer, then the same chain builder as ours.
+void read_libpng_then_chain(benchmark::State &state, int channels)
 {
     const std::string &path = picture_path(channels);
     for (auto _ : state) {
@@ -92,8 +122,10 @@ void read_simplified(benchmark::State &state, int channels)
             return;
         }
         image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-        unsigned char *pixels = (unsigned char *)malloc(PNG_IMAGE_SIZE(image));
+        int w = (int)image.width, h = (int)image.height;
+        unsigned char *pixels = (unsigned char *)malloc(image_chain_bytes(w, h, channels));
         png_image_finish_read(&image, nullptr, pixels, 0, nullptr);
+        image_build_mips(pixels, w, h, channels, 0);
         benchmark::DoNotOptimize(pixels);
         free(pixels);
     }
@@ -101,41 +133,76 @@ void read_simplified(benchmark::State &state, int channels)
 }
 
 void BM_PngRgb_Ours(benchmark::State &state) { read_ours(state, 3); }
-void BM_PngRgb_Simplified(benchmark::State &state) { read_simplified(state, 3); }
+void BM_PngRgb_LibpngChain(benchmark::State &state) { read_libpng_then_chain(state, 3); }
 void BM_PngRgba_Ours(benchmark::State &state) { read_ours(state, 4); }
-void BM_PngRgba_Simplified(benchmark::State &state) { read_simplified(state, 4); }
+void BM_PngRgba_LibpngChain(benchmark::State &state) { read_libpng_then_chain(state, 4); }
 BENCHMARK(BM_PngRgb_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngRgb_Simplified)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngRgb_LibpngChain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngRgba_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngRgba_Simplified)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngRgba_LibpngChain)->Unit(benchmark::kMillisecond);
 
-// The chain's levels after level 0, built by us or copied with memcpy (the same byte count).
-void chain(benchmark::State &state, int depth, bool copy)
+// The plain box filter a user would write: every byte of a level is the mean of its 2 x 2 block
+// (the sides are powers of two here), level after level down to 1 x 1. The depth is a constant, so the
+// compiler unrolls the channels.
+template <int depth> void box_filter_chain(unsigned char *pixels, int w, int h)
+{
+    while (w > 1 || h > 1) {
+        int nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+        unsigned char *out = pixels + (size_t)w * h * depth;
+        size_t stride = (size_t)w * depth;
+        for (int y = 0; y < nh; y++) {
+            const unsigned char *r0 = pixels + stride * (size_t)(2 * y);
+            const unsigned char *r1 = h > 1 ? r0 + stride : r0;
+            unsigned char *o = out + (size_t)y * nw * depth;
+            for (int x = 0; x < nw; x++) {
+                int x0 = 2 * x * depth, x1 = w > 1 ? x0 + depth : x0;
+                for (int c = 0; c < depth; c++)
+                    o[x * depth + c] = (unsigned char)((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c]) / 4);
+            }
+        }
+        pixels = out;
+        w = nw;
+        h = nh;
+    }
+}
+
+enum ChainWork { CHAIN_OURS, CHAIN_BOX, CHAIN_COPY };
+
+// Every level after level 0 built by us or by the box filter, or the whole chain's bytes copied.
+void chain(benchmark::State &state, int depth, ChainWork work)
 {
     std::vector<unsigned char> picture = make_picture(depth);
     size_t bytes = image_chain_bytes(SIDE, SIDE, depth);
-    size_t level0 = (size_t)SIDE * SIDE * depth;
     std::vector<unsigned char> buffer(bytes);
-    memcpy(buffer.data(), picture.data(), level0);
+    memcpy(buffer.data(), picture.data(), picture.size());
+    image_build_mips(buffer.data(), SIDE, SIDE, depth, 0);
     std::vector<unsigned char> source(buffer);
     for (auto _ : state) {
-        if (copy)
-            memcpy(buffer.data() + level0, source.data(), bytes - level0);
+        if (work == CHAIN_COPY)
+            memcpy(buffer.data(), source.data(), bytes);
+        else if (work == CHAIN_BOX && depth == 3)
+            box_filter_chain<3>(buffer.data(), SIDE, SIDE);
+        else if (work == CHAIN_BOX)
+            box_filter_chain<4>(buffer.data(), SIDE, SIDE);
         else
             image_build_mips(buffer.data(), SIDE, SIDE, depth, 0);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)(bytes - level0));
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes);
 }
 
-void BM_MipsRgb_Ours(benchmark::State &state) { chain(state, 3, false); }
-void BM_MipsRgb_Memcpy(benchmark::State &state) { chain(state, 3, true); }
-void BM_MipsRgba_Ours(benchmark::State &state) { chain(state, 4, false); }
-void BM_MipsRgba_Memcpy(benchmark::State &state) { chain(state, 4, true); }
+void BM_MipsRgb_Ours(benchmark::State &state) { chain(state, 3, CHAIN_OURS); }
+void BM_MipsRgb_BoxFilter(benchmark::State &state) { chain(state, 3, CHAIN_BOX); }
+void BM_MipsRgb_CopyChain(benchmark::State &state) { chain(state, 3, CHAIN_COPY); }
+void BM_MipsRgba_Ours(benchmark::State &state) { chain(state, 4, CHAIN_OURS); }
+void BM_MipsRgba_BoxFilter(benchmark::State &state) { chain(state, 4, CHAIN_BOX); }
+void BM_MipsRgba_CopyChain(benchmark::State &state) { chain(state, 4, CHAIN_COPY); }
 BENCHMARK(BM_MipsRgb_Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MipsRgb_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MipsRgb_BoxFilter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MipsRgb_CopyChain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MipsRgba_Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MipsRgba_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MipsRgba_BoxFilter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MipsRgba_CopyChain)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -146,10 +213,18 @@ int main(int argc, char **argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.time_ratio("PNG 1024x1024 RGB (ours builds the mip chain too)", "BM_PngRgb_Ours", "BM_PngRgb_Simplified");
-    reporter.time_ratio("PNG 1024x1024 RGBA (ours builds the mip chain too)", "BM_PngRgba_Ours", "BM_PngRgba_Simplified");
-    reporter.time_ratio("mip chain 1024x1024 RGB vs memcpy", "BM_MipsRgb_Ours", "BM_MipsRgb_Memcpy");
-    reporter.time_ratio("mip chain 1024x1024 RGBA vs memcpy", "BM_MipsRgba_Ours", "BM_MipsRgba_Memcpy");
+    reporter.time_ratio("PNG 1024x1024 RGB + mip chain vs libpng + the same chain", "BM_PngRgb_Ours",
+                        "BM_PngRgb_LibpngChain");
+    reporter.time_ratio("PNG 1024x1024 RGBA + mip chain vs libpng + the same chain", "BM_PngRgba_Ours",
+                        "BM_PngRgba_LibpngChain");
+    reporter.time_ratio("mip chain 1024x1024 RGB vs a plain 2x2 box filter", "BM_MipsRgb_Ours",
+                        "BM_MipsRgb_BoxFilter");
+    reporter.time_ratio("mip chain 1024x1024 RGBA (alpha-weighted) vs a plain 2x2 box filter", "BM_MipsRgba_Ours",
+                        "BM_MipsRgba_BoxFilter");
+    reporter.time_ratio("mip chain 1024x1024 RGB vs copying the whole chain", "BM_MipsRgb_Ours",
+                        "BM_MipsRgb_CopyChain");
+    reporter.time_ratio("mip chain 1024x1024 RGBA vs copying the whole chain", "BM_MipsRgba_Ours",
+                        "BM_MipsRgba_CopyChain");
     benchmark::Shutdown();
     return 0;
 }
