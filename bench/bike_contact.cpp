@@ -3,6 +3,10 @@
 // them. The baseline is the floor of any triangle contact test: the closest point of a triangle to a
 // point and its distance, a plain textbook routine written here. The closing lines give each kernel's
 // time per call as a ratio to that floor.
+//
+// Then one wheel's ground pass over a height field: the deepest-contact search, and the whole pass
+// with its contact joint and rolling resistance; against ODE's own sphere-heightfield collider on the
+// same heights with a sphere of the tyre's outer radius (what a user of the library would pick).
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratio.h"
@@ -12,6 +16,12 @@
 #include <vector>
 
 #include "bike/contact_geometry.h"
+#include "bike/physics.h"
+#include "bike/terrain_contact.h"
+#include "track/terrain.h"
+
+#include <memory>
+#include <ode/ode.h>
 
 namespace {
 
@@ -150,6 +160,122 @@ void BM_PointTriangleFloor(benchmark::State &state)
 }
 BENCHMARK(BM_PointTriangleFloor);
 
+// A bumpy 257 x 257 field, 2 ft apart, and wheel positions touching it.
+struct Field {
+    std::unique_ptr<Terrain> terrain{new Terrain()};
+    std::vector<float> centres; // x, y, z per wheel
+};
+
+const float FRONT_RING = 0.8333333f, FRONT_TUBE = 0.3333333f;
+
+Field &field()
+{
+    static Field f;
+    if (!f.centres.empty())
+        return f;
+    Terrain *t = f.terrain.get();
+    terrain_reset(t);
+    terrain_set_dimensions(t, 7, 2.0f);
+    terrain_allocate_grids(t);
+    for (int k = 0; k < t->size; k++)
+        for (int i = 0; i < t->size; i++)
+            t->heights[i + t->size * k] = 1.5f * std::sin(i * 0.21f) * std::cos(k * 0.17f);
+    TileTextureLoaders none{nullptr, nullptr};
+    g_tile_loaders = none;
+    TileInfo tile;
+    tile_info_defaults(&tile);
+    terrain_store_tile(t, 0, &tile, 0);
+    t->tile_count = 1;
+    for (int n = 0; n < 256; n++) {
+        float x = 40 + (float)(n % 16) * 9.7f, z = 40 + (float)(n / 16) * 11.3f;
+        f.centres.push_back(x);
+        f.centres.push_back(terrain_height_at(t, x, z) + FRONT_RING + FRONT_TUBE - 0.1f);
+        f.centres.push_back(z);
+    }
+    return f;
+}
+
+void BM_WheelSearch(benchmark::State &state)
+{
+    Field &f = field();
+    physics_create();
+    dBodyID body = dBodyCreate(g_physics.world);
+    WheelContact w{};
+    w.body = body;
+    w.axle[0] = 1;
+    w.ring_radius = FRONT_RING;
+    w.tube_radius = FRONT_TUBE;
+    size_t n = f.centres.size() / 3;
+    int found = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < n; i++) {
+            dBodySetPosition(body, f.centres[3 * i], f.centres[3 * i + 1], f.centres[3 * i + 2]);
+            float point[3], normal[3], depth;
+            found += collide_wheel_terrain_b(f.terrain.get(), &w, point, normal, &depth);
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)n);
+    dBodyDestroy(body);
+}
+BENCHMARK(BM_WheelSearch);
+
+void BM_WheelGroundPass(benchmark::State &state)
+{
+    Field &f = field();
+    physics_create();
+    dBodyID body = dBodyCreate(g_physics.world);
+    WheelContact w{};
+    w.body = body;
+    w.axle[0] = 1;
+    w.ring_radius = FRONT_RING;
+    w.tube_radius = FRONT_TUBE;
+    size_t n = f.centres.size() / 3;
+    int found = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < n; i++) {
+            dBodySetPosition(body, f.centres[3 * i], f.centres[3 * i + 1], f.centres[3 * i + 2]);
+            found += wheel_ground_contact(f.terrain.get(), &w, 1);
+        }
+        dJointGroupEmpty(g_physics.contacts);
+        dBodySetForce(body, 0, 0, 0);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)n);
+    dBodyDestroy(body);
+}
+BENCHMARK(BM_WheelGroundPass);
+
+// ODE's heightfield with the same samples (its rows along z, placed over the same square).
+void BM_OdeSphereHeightfield(benchmark::State &state)
+{
+    Field &f = field();
+    const Terrain *t = f.terrain.get();
+    dHeightfieldDataID data = dGeomHeightfieldDataCreate();
+    dGeomHeightfieldDataBuildSingle(data, t->heights, 0, t->world_size, t->world_size, t->size, t->size, 1, 0, 1,
+                                    0);
+    dGeomHeightfieldDataSetBounds(data, -2, 2);
+    dGeomID hf = dCreateHeightfield(nullptr, data, 1);
+    dGeomSetPosition(hf, t->world_size / 2, 0, t->world_size / 2);
+    dGeomID sphere = dCreateSphere(nullptr, FRONT_RING + FRONT_TUBE);
+    size_t n = f.centres.size() / 3;
+    int found = 0;
+    dContactGeom contacts[8];
+    for (auto _ : state) {
+        for (size_t i = 0; i < n; i++) {
+            dGeomSetPosition(sphere, f.centres[3 * i], f.centres[3 * i + 1], f.centres[3 * i + 2]);
+            found += dCollide(sphere, hf, 8, contacts, sizeof(dContactGeom)) > 0;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)n);
+    state.counters["touching"] = (double)found / (double)state.iterations() / (double)n;
+    dGeomDestroy(sphere);
+    dGeomDestroy(hf);
+    dGeomHeightfieldDataDestroy(data);
+}
+BENCHMARK(BM_OdeSphereHeightfield);
+
 // How often each torus path runs over the benchmark's pairs (the edge part is the costly one).
 void print_case_mix()
 {
@@ -168,6 +294,7 @@ void print_case_mix()
 
 int main(int argc, char **argv)
 {
+    dInitODE2(0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -182,6 +309,17 @@ int main(int argc, char **argv)
                         "BM_PointTriangleFloor");
     reporter.time_ratio("sphere-triangle against the point-triangle floor", "BM_SphereTriangle",
                         "BM_PointTriangleFloor");
+    size_t wheels = field().centres.size() / 3;
+    printf("ns per wheel: search %.1f, ground pass %.1f, ODE sphere-heightfield %.1f\n",
+           reporter.seconds("BM_WheelSearch") * 1e9 / wheels, reporter.seconds("BM_WheelGroundPass") * 1e9 / wheels,
+           reporter.seconds("BM_OdeSphereHeightfield") * 1e9 / wheels);
+    reporter.time_ratio("wheel search against ODE's sphere-heightfield collider", "BM_WheelSearch",
+                        "BM_OdeSphereHeightfield");
+    reporter.time_ratio("wheel ground pass against ODE's sphere-heightfield collider", "BM_WheelGroundPass",
+                        "BM_OdeSphereHeightfield");
+    physics_destroy();
+    terrain_free_grids(field().terrain.get());
     benchmark::Shutdown();
+    dCloseODE();
     return 0;
 }

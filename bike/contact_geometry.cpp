@@ -142,21 +142,21 @@ float sphere_triangle_depth(float *point_out, float *normal_out, const float *ce
     if (!t.ok || !finite_point(O) || !std::isfinite(r))
         return 0;
     if (outside_any_edge(t, O)) {
+        // The nearest point of the triangle's boundary: the nearest of the three edge segments' closest
+        // points (the earlier edge on equal distances), which covers the vertices as segment ends.
+        V3 best = t.v[0];
+        float best_dd = 0;
         for (int i = 0; i < 3; i++) {
             float s = dot(O - t.v[i], t.e[i]) / dot(t.e[i], t.e[i]);
-            if (s >= 0 && s <= 1)
-                return sphere_near_feature(point_out, normal_out, O, r, t.v[i] + s * t.e[i], t);
-        }
-        int best = 0;
-        float best_dd = dot(O - t.v[0], O - t.v[0]);
-        for (int k = 1; k < 3; k++) {
-            float dd = dot(O - t.v[k], O - t.v[k]);
-            if (dd < best_dd) {
-                best = k;
+            s = !(s > 0) ? 0.0f : s > 1 ? 1.0f : s;
+            V3 P = t.v[i] + s * t.e[i];
+            float dd = dot(O - P, O - P);
+            if (i == 0 || dd < best_dd) {
+                best = P;
                 best_dd = dd;
             }
         }
-        return sphere_near_feature(point_out, normal_out, O, r, t.v[best], t);
+        return sphere_near_feature(point_out, normal_out, O, r, best, t);
     }
     V3 n = unit(t.n);
     float depth = r - dot(O - t.v[0], n);

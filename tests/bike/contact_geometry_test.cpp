@@ -123,13 +123,30 @@ TEST(SphereTriangle, EdgeAndVertexCases)
     EXPECT_EQ(sphere_triangle_depth(v.point, v.normal, O, 2, k_small.v), 2 - d);
     expect_vec(v.normal, -1 * inv, 0, 1 * inv);
 
-    // Outside the right-angle corner, beyond both legs: the hypotenuse is the first edge whose segment
-    // the centre projects onto, so its line gives the distance.
+    // Outside the right-angle corner, beyond both legs, projecting onto the hypotenuse's segment: the
+    // corner is the nearest point, not the hypotenuse's line (which is 3 times as far).
     Out h;
     float corner[3] = {-1, 0, -1};
-    EXPECT_EQ(sphere_triangle_depth(h.point, h.normal, corner, 5, k_small.v), 5 - std::sqrt(18.0f));
-    float n = 1.0f / std::sqrt(18.0f);
-    expect_vec(h.normal, -3 * n, 0, -3 * n);
+    EXPECT_EQ(sphere_triangle_depth(h.point, h.normal, corner, 5, k_small.v), 5 - std::sqrt(2.0f));
+    float n = 1.0f / std::sqrt(2.0f);
+    expect_vec(h.normal, -1 * n, 0, -1 * n);
+}
+
+// A centre above a ridge: it lies outside the face of both triangles, beside their shared edge, and
+// projects onto another edge's segment too. The shared edge is the nearest: both give the contact.
+TEST(SphereTriangle, RidgeBetweenTwoTriangles)
+{
+    Tri left = tri(40, 1, 60, 40, 0, 62, 42, 0, 62), right = tri(42, 0, 62, 42, 0, 60, 40, 1, 60);
+    float O[3] = {41, 0.55f, 61};
+    for (const Tri &t : {left, right}) {
+        Out o;
+        float depth = sphere_triangle_depth(o.point, o.normal, O, 0.1f, t.v);
+        // The ridge point straight below is 0.05 down; the nearest point of the ridge line is a little
+        // nearer than that.
+        EXPECT_GT(depth, 0.05f);
+        EXPECT_LT(depth, 0.07f);
+        EXPECT_GT(o.normal[1], 0.9f);
+    }
 }
 
 TEST(TorusTriangle, FaceCases)
