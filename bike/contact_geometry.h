@@ -26,7 +26,10 @@ int intersect_line_plane(float *out, const float *L, const float *d, const float
 // p becomes nearest_point_on_rim(O, A, R, p) - s n: a rim point moved onto the tyre surface.
 void rim_point_offset(float *p, const float *n, const float *O, const float *A, float R, float s);
 
-// Sphere of centre O and radius r against a triangle.
+// Sphere of centre O and radius r against a triangle. Over the face (inside every edge) the face normal
+// and O - r n, also when the sphere is sunk below the plane (depth up to any size while the centre is
+// over the triangle as seen from above, else 0); outside an edge, the nearest point of the three edge
+// segments with the normal from it to the centre (the face normal when the centre lies on it).
 float sphere_triangle_depth(float *point_out, float *normal_out, const float *O, float r, const float *tri);
 
 // Wheel (centre O, axle A, ring R, tube r) against a triangle.
