@@ -6,12 +6,14 @@
 
 #include "bench/bench_ratio.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/stream.h"
 #include "gfx/model.h"
@@ -93,25 +95,93 @@ void parse(benchmark::State &state, const std::string &path)
 void BM_QmParse_Rigid(benchmark::State &state) { parse(state, rigid_path()); }
 void BM_QmParse_Skinned(benchmark::State &state) { parse(state, skinned_path()); }
 
-void raw(benchmark::State &state, const std::string &path)
+// What a user would write instead: the whole file read at once, then every number parsed with
+// std::from_chars into plain arrays of the same sizes (no tangents, no influence sorting).
+struct Parsed {
+    std::vector<float> floats;
+    std::vector<int> ints;
+};
+
+std::string read_whole(const std::string &path)
 {
-    static char buffer[65536];
+    std::string bytes;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    char piece[65536];
+    for (size_t n; (n = fread(piece, 1, sizeof piece, f)) > 0;)
+        bytes.append(piece, n);
+    fclose(f);
+    return bytes;
+}
+
+const char *skip_blanks(const char *p, const char *end)
+{
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        p++;
+    return p;
+}
+
+template <typename T> bool next_number(const char **p, const char *end, T *out)
+{
+    const char *q = skip_blanks(*p, end);
+    std::from_chars_result r = std::from_chars(q, end, *out);
+    if (r.ec != std::errc())
+        return false;
+    *p = r.ptr;
+    return true;
+}
+
+bool parse_from_chars(const std::string &bytes, Parsed *out)
+{
+    const char *p = bytes.data(), *end = p + bytes.size();
+    int version = 0, bones = 0;
+    if (end - p < 2 || p[0] != 'Q' || p[1] != 'M')
+        return false;
+    p += 2;
+    if (!next_number(&p, end, &version))
+        return false;
+    if (version == 2) {
+        if (!next_number(&p, end, &bones))
+            return false;
+        p = skip_blanks(p, end);
+        while (p < end && !(*p == ' ' || (*p >= '\t' && *p <= '\r')))
+            p++;
+    }
+    float material[5];
+    int vertices = 0, triangles = 0;
+    for (float &m : material)
+        if (!next_number(&p, end, &m))
+            return false;
+    if (!next_number(&p, end, &vertices) || !next_number(&p, end, &triangles))
+        return false;
+    out->floats.resize((size_t)vertices * (8 + bones));
+    out->ints.resize((size_t)triangles * 3);
+    for (float &v : out->floats)
+        if (!next_number(&p, end, &v))
+            return false;
+    for (int &i : out->ints)
+        if (!next_number(&p, end, &i))
+            return false;
+    return true;
+}
+
+void baseline(benchmark::State &state, const std::string &path)
+{
+    Parsed parsed;
     for (auto _ : state) {
-        Stream *s = stream_open(path.c_str(), "rb");
-        if (!s) {
-            state.SkipWithError("cannot open");
+        std::string bytes = read_whole(path);
+        if (!parse_from_chars(bytes, &parsed)) {
+            state.SkipWithError("baseline did not parse");
             return;
         }
-        int n;
-        while ((n = stream_read(s, buffer, sizeof buffer)) > 0)
-            benchmark::DoNotOptimize(buffer[n - 1]);
-        stream_close(s);
+        benchmark::DoNotOptimize(parsed.floats.data());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * file_size(path));
 }
 
-void BM_StreamRead_Rigid(benchmark::State &state) { raw(state, rigid_path()); }
-void BM_StreamRead_Skinned(benchmark::State &state) { raw(state, skinned_path()); }
+void BM_QmBaseline_Rigid(benchmark::State &state) { baseline(state, rigid_path()); }
+void BM_QmBaseline_Skinned(benchmark::State &state) { baseline(state, skinned_path()); }
 
 struct Bones {
     float centres[3 * BONES], translations[3 * BONES], rotations[9 * BONES];
@@ -170,9 +240,9 @@ void BM_SkinBaseline_OneTransform(benchmark::State &state)
 }
 
 BENCHMARK(BM_QmParse_Rigid)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StreamRead_Rigid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QmBaseline_Rigid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QmParse_Skinned)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StreamRead_Skinned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QmBaseline_Skinned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkinCpu)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkinBaseline_OneTransform)->Unit(benchmark::kMicrosecond);
 
@@ -189,10 +259,10 @@ int main(int argc, char **argv)
     g_dir = pattern;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.rate_ratio(".qm parsing (rigid) vs stream_read", "BM_QmParse_Rigid", "BM_StreamRead_Rigid",
-                   "bytes_per_second", 1e6, "MB/s");
-    reporter.rate_ratio(".qm parsing (skinned) vs stream_read", "BM_QmParse_Skinned", "BM_StreamRead_Skinned",
-                   "bytes_per_second", 1e6, "MB/s");
+    reporter.rate_ratio(".qm parsing (rigid) vs read + from_chars", "BM_QmParse_Rigid", "BM_QmBaseline_Rigid",
+                        "bytes_per_second", 1e6, "MB/s");
+    reporter.rate_ratio(".qm parsing (skinned) vs read + from_chars", "BM_QmParse_Skinned", "BM_QmBaseline_Skinned",
+                        "bytes_per_second", 1e6, "MB/s");
     reporter.rate_ratio("CPU skinning vs one rigid transform", "BM_SkinCpu", "BM_SkinBaseline_OneTransform",
                    "items_per_second", 1e6, "M vertices/s");
     benchmark::Shutdown();

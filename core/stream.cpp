@@ -22,8 +22,8 @@ static void reset_record(Stream *s, FILE *file, const char *label)
     s->compressed_limit = 0;
     s->compressed_read = 0;
     s->ended = 0;
-    s->inflating = 0;
-    s->read_pointer = s->output;
+    s->inflate_state = nullptr;
+    s->read_pointer = s->read_end = s->ahead;
     size_t n = strlen(label);
     if (n >= sizeof s->label)
         n = sizeof s->label - 1;
@@ -92,7 +92,7 @@ static int make_backup(const char *path)
 int vfs_open_file(Stream *s, const char *path, const char *mode)
 {
     s->file = nullptr;
-    s->inflating = 0;
+    s->inflate_state = nullptr;
     bool reads = mode_reads(mode);
     if (!reads)
         vfs_make_parent_dirs(path);
@@ -114,6 +114,7 @@ int vfs_open_file(Stream *s, const char *path, const char *mode)
     reset_record(s, f, gzip ? gz_path : path);
     s->gzip = gzip;
     if (gzip && !stream_gz_begin(s)) {
+        stream_gz_end(s);
         fclose(f);
         s->file = nullptr;
         return 0;
@@ -132,9 +133,9 @@ static int open_entry(Stream *s, const FileIndexEntry *e, int gzip)
     s->limit = e->size;
     s->gzip = gzip;
     if (fseek(f, e->offset, SEEK_SET) != 0 || (gzip && !stream_gz_begin(s))) {
+        stream_gz_end(s);
         fclose(f);
         s->file = nullptr;
-        s->inflating = 0;
         return 0;
     }
     return 1;
@@ -143,7 +144,7 @@ static int open_entry(Stream *s, const FileIndexEntry *e, int gzip)
 int stream_open_into(Stream *s, const char *name, const char *mode)
 {
     s->file = nullptr;
-    s->inflating = 0;
+    s->inflate_state = nullptr;
     vfs_build_index();
     if (name[0] != '@')
         return vfs_open_file(s, name, mode);
@@ -194,10 +195,8 @@ Stream *stream_open(const char *name, const char *mode)
 
 int stream_close_keep(Stream *s)
 {
-    if (s->inflating) {
-        inflateEnd(&s->inflate_state);
-        s->inflating = 0;
-    }
+    stream_gz_end(s);
+    s->read_pointer = s->read_end = nullptr;
     int result = s->file ? fclose(s->file) : EOF;
     s->file = nullptr;
     return result;
@@ -212,7 +211,19 @@ int stream_close(Stream *s)
     return result;
 }
 
-int stream_getc(Stream *s)
+// Reads the next plain bytes ahead, within the limit; false when none came. The buffer is empty.
+static bool read_ahead(Stream *s)
+{
+    int want = s->limit - s->position;
+    if (want > STREAM_READ_AHEAD_BYTES)
+        want = STREAM_READ_AHEAD_BYTES;
+    size_t got = want > 0 ? fread(s->ahead, 1, (size_t)want, s->file) : 0;
+    s->read_pointer = s->ahead;
+    s->read_end = s->ahead + got;
+    return got > 0;
+}
+
+int stream_getc_refill(Stream *s)
 {
     if (s->pushback >= 0) {
         int c = s->pushback;
@@ -222,24 +233,17 @@ int stream_getc(Stream *s)
     if (s->position >= s->limit)
         return -1;
     if (s->gzip) {
-        // A byte already inflated costs a copy, not a call.
-        if (s->read_pointer < s->inflate_state.next_out) {
-            s->position++;
-            return *s->read_pointer++;
-        }
         unsigned char byte;
         if (stream_gz_read(s, &byte, 1) != 1)
             return -1;
         s->position++;
         return byte;
     }
-    int c = getc_unlocked(s->file);
-    if (c == EOF)
+    if (!read_ahead(s))
         return -1;
     s->position++;
-    return c;
+    return *s->read_pointer++;
 }
-
 
 char *stream_gets(Stream *s, char *buffer, int n)
 {
@@ -261,6 +265,21 @@ char *stream_gets(Stream *s, char *buffer, int n)
     return buffer;
 }
 
+// Plain bytes for stream_read after the buffer was emptied: large reads go straight to the caller.
+static int read_plain(Stream *s, unsigned char *out, int want)
+{
+    if (want >= STREAM_READ_AHEAD_BYTES)
+        return (int)fread(out, 1, (size_t)want, s->file);
+    if (!read_ahead(s))
+        return 0;
+    int k = (int)(s->read_end - s->read_pointer);
+    if (k > want)
+        k = want;
+    memcpy(out, s->read_pointer, (size_t)k);
+    s->read_pointer += k;
+    return k;
+}
+
 int stream_read(Stream *s, void *buffer, int n)
 {
     if (n <= 0)
@@ -271,10 +290,18 @@ int stream_read(Stream *s, void *buffer, int n)
         out[got++] = (unsigned char)s->pushback;
         s->pushback = -1;
     }
+    int ready = (int)(s->read_end - s->read_pointer);
+    if (ready > 0 && got < n) {
+        int k = ready < n - got ? ready : n - got;
+        memcpy(out + got, s->read_pointer, (size_t)k);
+        s->read_pointer += k;
+        s->position += k;
+        got += k;
+    }
     int room = s->limit - s->position;
     int want = n - got < room ? n - got : room;
     if (want > 0) {
-        int k = s->gzip ? stream_gz_read(s, out + got, want) : (int)fread(out + got, 1, (size_t)want, s->file);
+        int k = s->gzip ? stream_gz_read(s, out + got, want) : read_plain(s, out + got, want);
         s->position += k;
         got += k;
     }
@@ -287,6 +314,7 @@ int stream_seek(Stream *s, int position)
         return 0;
     if (fseek(s->file, (long)s->base + position, SEEK_SET) != 0)
         return 0;
+    s->read_pointer = s->read_end = s->ahead;
     s->pushback = -1;
     s->position = position;
     return 1;

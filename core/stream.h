@@ -8,33 +8,41 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <zlib.h>
 
 #include "core/core.h"
 
 enum {
     STREAM_GZ_INPUT_BYTES = 16384,  // compressed bytes read per block
     STREAM_GZ_OUTPUT_BYTES = 1024,  // inflated bytes held for reads of any size
+    STREAM_READ_AHEAD_BYTES = 8192, // plain bytes read from the file at once
     STREAM_NO_LIMIT = 2147483647,   // the limit of a plain or gzip stream
     VFS_NAME_BYTES = 512,           // buffer of a search folder + "@" name, and of a renamed path
 };
 
+// The inflater with its compressed input block and inflated output buffer; only the file layer sees
+// inside it.
+struct StreamGzip;
+
 // One open file.
+//
+// Reading is buffered: the bytes from read_pointer to read_end in ahead were taken from the source but
+// not yet delivered (inflated bytes of a gzip stream, or plain bytes read ahead within the limit). position
+// counts the bytes delivered, the pending pushed-back byte included; the file's own offset therefore
+// runs ahead of base + position by the bytes read ahead.
 struct Stream {
     FILE *file;
     int32_t base;             // offset of the data within the file (an archive member's offset)
     int32_t limit;            // bytes that reading may deliver
-    int32_t position;         // bytes taken from the source so far (inflated bytes for gzip)
+    int32_t position;         // bytes taken from the stream so far (inflated bytes for gzip)
     int32_t pushback;         // the pushed-back byte, -1 when none
     int gzip;                 // 1 when the data are gzip-compressed
     int32_t compressed_limit; // compressed bytes that belong to the stream
     int32_t compressed_read;  // compressed bytes read so far
     int ended;                // the compressed data have ended (or were found damaged)
-    int inflating;            // inflate_state was set up and needs inflateEnd
-    z_stream inflate_state;
-    unsigned char input[STREAM_GZ_INPUT_BYTES];
-    unsigned char output[STREAM_GZ_OUTPUT_BYTES];
-    unsigned char *read_pointer; // the next undelivered byte in output
+    StreamGzip *inflate_state;   // made by stream_gz_begin, freed at close; null for plain data
+    unsigned char *read_pointer; // the next undelivered byte
+    unsigned char *read_end;     // the end of the undelivered bytes
+    unsigned char ahead[STREAM_READ_AHEAD_BYTES]; // plain data read ahead, or the inflated bytes
     char label[256];             // the opened path (cut), for messages about damaged data
 };
 
@@ -51,7 +59,17 @@ int stream_close(Stream *stream);
 int stream_close_keep(Stream *stream);
 
 // Reading. Each takes the pushed-back byte first.
-int stream_getc(Stream *stream);                      // 0..255, or -1 at the end
+// The byte path out of line: the pushed-back byte, the end of the data, or a refill of the buffer.
+int stream_getc_refill(Stream *stream);
+// 0..255, or -1 at the end.
+inline int stream_getc(Stream *stream)
+{
+    if (stream->pushback < 0 && stream->read_pointer < stream->read_end) {
+        stream->position++;
+        return *stream->read_pointer++;
+    }
+    return stream_getc_refill(stream);
+}
 char *stream_gets(Stream *stream, char *buffer, int n); // a line with its newline; null at the end
 int stream_read(Stream *stream, void *buffer, int n); // the number of bytes read
 // The next byte, left pending as the pushed-back byte; -1 at the end.

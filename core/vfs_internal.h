@@ -1,6 +1,9 @@
 // Private to the file layer.
 #pragma once
 
+struct Stream;
+// Ends the inflater of a gzip stream and frees its state (nothing for plain data).
+void stream_gz_end(Stream *stream);
 // Frees the search folders; the next vfs_search_dir makes them again.
 void vfs_forget_search_dirs();
 // Frees the file index and its unique-name list; the next use builds them again.

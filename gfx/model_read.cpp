@@ -86,17 +86,33 @@ void normalise_influences(float *w, int32_t *index)
     }
 }
 
+// "%f %f ... %f": the 8 values of a vertex and then one weight per bone, read in one call.
+void vertex_format(char *format, int bones)
+{
+    char *p = format;
+    for (int i = 0; i < 8 + bones; i++) {
+        if (i > 0)
+            *p++ = ' ';
+        *p++ = '%';
+        *p++ = 'f';
+    }
+    *p = 0;
+}
+
 // The body of one mesh after its sizes were read and checked.
 Mesh *read_mesh_body(Stream *s, const char *name, int bones, int vertices, int triangles)
 {
     Mesh *m = mesh_allocate(name, vertices, triangles, bones);
     const int n = vertices;
     bool warned = false;
+    char format[3 * (8 + MODEL_MAX_BONES)];
+    vertex_format(format, bones);
     for (int v = 0; v < n; v++) {
-        float f[8];
-        if (stream_scanf(s, "%f %f %f %f %f %f %f %f", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7]) !=
-                8 ||
-            !all_finite(f, 8)) {
+        float f[8 + MODEL_MAX_BONES];
+        static_assert(MODEL_MAX_BONES == 10, "the call below passes 8 + 10 values");
+        if (stream_scanf(s, format, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10],
+                         &f[11], &f[12], &f[13], &f[14], &f[15], &f[16], &f[17]) != 8 + bones ||
+            !all_finite(f, 8 + bones)) {
             free(m);
             return nullptr;
         }
@@ -114,11 +130,7 @@ Mesh *read_mesh_body(Stream *s, const char *name, int bones, int vertices, int t
                 index[i] = 0;
             }
             for (int b = 0; b < bones; b++) {
-                float weight;
-                if (stream_scanf(s, "%f", &weight) != 1 || !std::isfinite(weight)) {
-                    free(m);
-                    return nullptr;
-                }
+                float weight = f[8 + b];
                 if (!(weight > 0.0f))
                     continue;
                 if (add_influence(w, index, weight, b) && !warned) {

@@ -7,9 +7,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -21,6 +23,28 @@ std::string g(double v)
     char text[64];
     snprintf(text, sizeof text, "%.9g", v);
     return text;
+}
+
+std::string hex(double v)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%a", v);
+    return text;
+}
+
+std::string hex(long double v)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%La", v);
+    return text;
+}
+
+// A mantissa of 5,000 digits: accumulation stops near the top of the extended range and counts the
+// rest in the exponent, so "e-4990" brings it back to 10^9 instead of infinity times zero.
+const char *huge_mantissa()
+{
+    static const std::string text = "1" + std::string(4999, '0') + "e-4990 7";
+    return text.c_str();
 }
 
 std::string ints(std::initializer_list<int> values)
@@ -104,6 +128,30 @@ std::vector<Case> cases()
              int r = stream_scanf(s, "%lf", &d);
              *o = std::fabs(d - 3.14159265358979323846) < 1e-15 ? "pi" : g(d);
              return r; }, 1, "pi", -1},
+        // More than 37 significant digits: every digit is accumulated in extended precision.
+        {"454182980486316117438778014596661156885 454182980486316117438778014596661156885", [](Stream *s, std::string *o) {
+             double d = 0;
+             long double e = 0;
+             int r = stream_scanf(s, "%lf %Lf", &d, &e);
+             *o = hex(d) + " " + hex(e);
+             return r; }, 2, "0x1.55b075d1f566cp+128 0xa.ad83ae8fab364p+125", -1},
+        {"81584816.42077878862178664635704348074757578 81584816.42077878862178664635704348074757578", [](Stream *s, std::string *o) {
+             double d = 0;
+             long double e = 0;
+             int r = stream_scanf(s, "%lf %Lf", &d, &e);
+             *o = hex(d) + " " + hex(e);
+             return r; }, 2, "0x1.3738ac1aee0a3p+26 0x9.b9c560d77051401p+23", -1},
+        {"0.12345678901234567890123456789012345678901234567890", [](Stream *s, std::string *o) {
+             long double e = 0;
+             int r = stream_scanf(s, "%Lf", &e);
+             *o = hex(e);
+             return r; }, 1, "0xf.cd6e9ba37b2f8e1p-7", -1},
+        {huge_mantissa(), [](Stream *s, std::string *o) {
+             double d = 0;
+             int n = 0;
+             int r = stream_scanf(s, "%lf %d", &d, &n);
+             *o = hex(d) + " " + ints({n});
+             return r; }, 2, "0x1.dcd65p+29 7", -1},
         // Words, characters and scan sets.
         {"abcdefghijklmnopqrst", [](Stream *s, std::string *o) { char w[16] = {}; int r = stream_scanf(s, "%15s", w); *o = w; return r; }, 1, "abcdefghijklmno", 'p'},
         {"5   ", [](Stream *s, std::string *o) { int a = 0; char w[8] = "keep"; int r = stream_scanf(s, "%d %s", &a, w); *o = ints({a}) + w; return r; }, 1, "5keep", -1},
@@ -200,6 +248,237 @@ TEST_F(ScanTest, ReadIntAndSkipComments)
         stream_skip_comments(s);
         EXPECT_EQ(stream_read_int(s), INT_MIN);
         stream_close(s);
+    }
+}
+
+// The designed float reading done the plain way, every digit and the scale in extended precision: m
+// = m x 10 + digit up to the top of the range (later digits count in the exponent before the point,
+// are dropped after it), the exponent clamped to +-20000, the scale a product of binary powers of ten
+// and its reciprocal for a negative exponent. The token is known to be a whole number.
+long double designed_power_of_ten(long e)
+{
+    static const long double powers[] = {1e2048L, 1e1024L, 1e512L, 1e256L, 1e128L, 1e64L,
+                                         1e32L,   1e16L,   1e8L,   1e4L,   1e2L,   1e1L};
+    long double p = 1.0L;
+    for (; e >= 4096; e -= 4096)
+        p *= 1e4096L;
+    for (int i = 0; i < 12; i++)
+        if (e & (2048 >> i))
+            p *= powers[i];
+    return p;
+}
+
+long double designed_value(const std::string &token)
+{
+    size_t i = 0;
+    bool negative = token[i] == '-';
+    if (token[i] == '-' || token[i] == '+')
+        i++;
+    long double m = 0;
+    long exponent = 0;
+    bool point = false;
+    for (; i < token.size() && (isdigit((unsigned char)token[i]) || (token[i] == '.' && !point)); i++) {
+        if (token[i] == '.') {
+            point = true;
+        } else if (m < 1e4931L) {
+            m = m * 10 + (token[i] - '0');
+            exponent -= point;
+        } else if (!point) {
+            exponent++;
+        }
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        i++;
+        bool minus = token[i] == '-';
+        if (token[i] == '-' || token[i] == '+')
+            i++;
+        long e = 0;
+        for (; i < token.size(); i++)
+            if (e < 100000000L)
+                e = e * 10 + (token[i] - '0');
+        exponent += minus ? -e : e;
+    }
+    exponent = exponent > 20000 ? 20000 : exponent < -20000 ? -20000 : exponent;
+    long double value = m;
+    if (m != 0 && exponent != 0) {
+        long double p = designed_power_of_ten(exponent < 0 ? -exponent : exponent);
+        value = exponent < 0 ? m * (1.0L / p) : m * p;
+    }
+    return negative ? -value : value;
+}
+
+// Number texts of every shape the reader meets: short ones of the data files, runs of digits around
+// 2^64 and past 10^36, leading and trailing zeros, lone points, exponents small, large and empty.
+std::string random_number(std::mt19937_64 &rng)
+{
+    auto pick = [&rng](int n) { return (int)(rng() % (uint64_t)n); };
+    auto digits = [&](int n) {
+        std::string d;
+        for (int k = 0; k < n; k++)
+            d += (char)('0' + pick(10));
+        return d;
+    };
+    std::string t;
+    int sign = pick(4);
+    if (sign == 1)
+        t += '-';
+    else if (sign == 2)
+        t += '+';
+    int shape = pick(10);
+    int whole = shape < 5 ? pick(8) : shape < 7 ? 15 + pick(10) : shape < 9 ? 30 + pick(40) : pick(3);
+    int fraction = shape < 5 ? pick(8) : shape < 7 ? pick(12) : shape < 9 ? pick(40) : 0;
+    if (pick(8) == 0)
+        t += std::string(1 + pick(25), '0');
+    t += digits(whole);
+    if (pick(3) != 0 || whole == 0) {
+        t += '.';
+        t += digits(fraction);
+        if (pick(6) == 0)
+            t += std::string(1 + pick(25), '0');
+    }
+    if (t.find_first_of("0123456789.") == std::string::npos)
+        t += '.';
+    if (pick(4) == 0) {
+        t += pick(2) ? 'e' : 'E';
+        int es = pick(3);
+        if (es == 1)
+            t += '-';
+        else if (es == 2)
+            t += '+';
+        int size = pick(10);
+        t += size == 0 ? "" : size < 6 ? std::to_string(pick(40)) : size < 9 ? std::to_string(pick(400)) : digits(1 + pick(12));
+    }
+    return t;
+}
+
+// The reader gives exactly the designed bits for float, double and long double, read through the
+// whole formatted input from plain and compressed data (so numbers also straddle the buffer ends).
+TEST_F(ScanTest, FloatsMatchTheDesignedExtendedArithmetic)
+{
+    std::mt19937_64 rng(20240611);
+    std::vector<std::string> tokens;
+    std::string text;
+    const char *separators[] = {" ", "\n", "\t ", "  "};
+    for (int i = 0; i < 60000; i++) {
+        tokens.push_back(random_number(rng));
+        text += tokens.back() + separators[rng() % 4];
+    }
+    const char *edges[] = {"18446744073709551615", "18446744073709551616", "1844674407370955161",
+                           "1844674407370955162", "18446744073709551609.5", "9223372036854775808",
+                           "99999999999999999999", "0.18446744073709551615", "1e4931", "1.5e-4950",
+                           "0x10", "1e+", "-.", "0000000000000000000000000001", "123456789.123456789e-5"};
+    for (const char *e : edges) {
+        std::string t = e;
+        if (t == "0x10")
+            t = "0"; // what the reader takes of "0x10": the "x" would end it
+        tokens.push_back(t);
+        text += t + " ";
+    }
+    for (bool packed : {false, true}) {
+        for (int size : {0, 1, 2}) {
+            Stream *s = open(text, packed);
+            ASSERT_NE(s, nullptr);
+            int mismatches = 0;
+            for (size_t i = 0; i < tokens.size(); i++) {
+                long double want = designed_value(tokens[i]);
+                bool same;
+                int r;
+                if (size == 0) {
+                    float got = 0, expected = (float)want;
+                    r = stream_scanf(s, "%f", &got);
+                    same = memcmp(&got, &expected, sizeof got) == 0;
+                } else if (size == 1) {
+                    double got = 0, expected = (double)want;
+                    r = stream_scanf(s, "%lf", &got);
+                    same = memcmp(&got, &expected, sizeof got) == 0;
+                } else {
+                    long double got = 0;
+                    r = stream_scanf(s, "%Lf", &got);
+                    same = memcmp(&got, &want, 10) == 0;
+                }
+                if ((r != 1 || !same) && mismatches++ < 5)
+                    ADD_FAILURE() << "\"" << tokens[i] << "\" size " << size << " packed " << packed << " result " << r;
+            }
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_EQ(stream_scanf(s, "%f", &mismatches), -1);
+            stream_close(s);
+        }
+    }
+}
+
+// Integers keep their 32-bit wrap-around, sign and 16-bit store on the fast path and across buffer ends.
+TEST_F(ScanTest, IntegersMatchDigitByDigitAccumulation)
+{
+    std::mt19937_64 rng(77);
+    std::vector<std::string> tokens;
+    std::string text;
+    for (int i = 0; i < 60000; i++) {
+        int n = 1 + (int)(rng() % (i % 5 == 0 ? 25 : 9));
+        std::string t = rng() % 3 == 0 ? "-" : rng() % 5 == 0 ? "+" : "";
+        for (int k = 0; k < n; k++)
+            t += (char)('0' + rng() % 10);
+        tokens.push_back(t);
+        text += t + (rng() % 2 ? " " : "\n");
+    }
+    for (bool packed : {false, true}) {
+        Stream *s = open(text, packed);
+        ASSERT_NE(s, nullptr);
+        int mismatches = 0;
+        for (size_t i = 0; i < tokens.size(); i++) {
+            uint32_t want = 0;
+            for (char c : tokens[i])
+                if (isdigit((unsigned char)c))
+                    want = want * 10 + (uint32_t)(c - '0');
+            if (tokens[i][0] == '-')
+                want = 0u - want;
+            int got = 0;
+            short half = 0;
+            bool same;
+            if (i % 2) {
+                same = stream_scanf(s, "%d", &got) == 1 && got == (int)want;
+            } else {
+                same = stream_scanf(s, "%hd", &half) == 1 && half == (short)(uint16_t)want;
+            }
+            if (!same && mismatches++ < 5)
+                ADD_FAILURE() << "\"" << tokens[i] << "\" packed " << packed;
+        }
+        EXPECT_EQ(mismatches, 0);
+        stream_close(s);
+    }
+}
+
+// The first byte not consumed stays in the stream as its pushed-back byte, counted in the position, as
+// one byte of look-ahead leaves it; a conversion that stopped at its width looked no further.
+TEST_F(ScanTest, LookAheadIsLeftAsThePushedBackByte)
+{
+    struct Look {
+        std::string input;
+        const char *format;
+        int result, position, pushback;
+    };
+    const std::string room(40, '.'); // short numbers with room behind them take the quick way
+    const Look looks[] = {
+        {"12 x", "%d", 1, 3, ' '},         {"12345", "%2d", 1, 2, -1},        {"1.5e3,", "%f", 1, 6, ','},
+        {"  ab", " %n", 0, 3, 'a'},        {"abc", "%c", 1, 1, -1},           {"7", "%d", 1, 1, -1},
+        {"-17;" + room, "%d", 1, 4, ';'},  {"2.5 x" + room, "%f", 1, 4, ' '}, {"12345" + room, "%2d", 1, 2, -1},
+        {" 8" + room, " %d%n", 1, 3, '.'},
+    };
+    for (bool packed : {false, true}) {
+        for (const Look &l : looks) {
+            Stream *s = open(l.input, packed);
+            ASSERT_NE(s, nullptr);
+            int n[2] = {};
+            float f = 0;
+            int r = strchr(l.format, 'f') ? stream_scanf(s, l.format, &f) : stream_scanf(s, l.format, &n[0], &n[1]);
+            EXPECT_EQ(r, l.result) << l.input;
+            EXPECT_EQ(s->position, l.position) << l.input << " packed " << packed;
+            EXPECT_EQ(s->pushback, l.pushback) << l.input << " packed " << packed;
+            // A second call starts from that byte.
+            char rest[8] = {};
+            stream_read(s, rest, sizeof rest - 1);
+            EXPECT_EQ(l.input.substr((size_t)l.position - (l.pushback >= 0 ? 1 : 0), 7), rest) << l.input;
+            stream_close(s);
+        }
     }
 }
 
