@@ -266,7 +266,8 @@ static int read_picture(PngRead *r, int target)
         return 0;
     read_header(r);
     set_transforms(r, target);
-    size_t complete = target == PNG_TARGET_COLOUR ? image_chain_bytes(r->w, r->h, r->depth) : (size_t)r->w * r->h * 2;
+    size_t complete =
+        target == PNG_TARGET_COLOUR ? image_chain_bytes(r->w, r->h, r->depth) : (size_t)r->w * r->h * 2;
     if (complete > r->max_bytes)
         png_error(r->png, "picture too large for its use");
     read_rows(r, complete);
