@@ -97,6 +97,7 @@ struct Decal {
     float size;                // length of the rectangle (world units)
     float aspect;              // width / length
     float sin_angle, cos_angle;
+    const char *name;          // pooled picture name it was read with (saved back), null = none
 };
 
 struct Terrain {

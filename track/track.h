@@ -4,3 +4,7 @@
 #include "track/terrain.h"
 #include "track/lighting.h"
 #include "track/terrain_lod.h"
+// The software ground compositor of render mode 1 and its span routines.
+#include "track/ground_compose.h"
+// Reading, saving and freeing the ground files of a track folder.
+#include "track/ground_files.h"

@@ -1,0 +1,74 @@
+// The ground files of a track folder and the terrain built from them.
+//
+// terrain_load reads, in this order: "terrain.hf" (header, then the 16-bit samples inline after ":" or
+// in "terrain.png"), the shading ("shadingx2.ppm", else "shading.ppm" halved), the shadow map
+// ("shadows.pgm", optional), the tiles ("tileinfo", else "texturelist"), the "tilemap" and the
+// "decals" (optional); it builds the level-of-detail errors, the normal map, the low-detail atlas,
+// the placeholder ground textures and the decal bins. terrain_save writes the editable ground back;
+// terrain_free releases the record.
+//
+// Everything outside input can get wrong is refused with a message and a failed load (the record
+// left freed): a header that does not give a terrain, height samples or pictures that end early or
+// have the wrong size, a missing required file. A tilemap shorter than the terrain needs is the one
+// exception: the missing cells become tile 0, with a message.
+//
+// Saving writes every file beside its old copy first and replaces the old files only once all were
+// written; a failure leaves the old set (terrain.hf and terrain.png always stay a pair).
+//
+// GL work (the framebuffer object, checker placeholders, atlas textures, deleting textures) runs only
+// with a detected GL context; its GL calls that gfx/ does not offer come through g_terrain_gl, which
+// the drawing code sets. Without a context those textures stay 0 and the load still succeeds.
+//
+// Threads: main thread only.
+#pragma once
+#include <cstdint>
+
+#include "track/terrain.h"
+
+struct Stream;
+
+// GL operations the ground needs beyond the texture uploads of gfx/; null members are skipped.
+struct TerrainGlHooks {
+    unsigned (*create_framebuffer)();                // 0 when none can be made
+    void (*delete_framebuffer)(unsigned framebuffer);
+    void (*delete_texture)(unsigned texture);
+    // The minifying filter of a checker placeholder (nearest, or nearest-of-linear-mipmaps with
+    // automatic mipmap generation in modes 2 and 3 as the driver allows).
+    void (*set_checker_filter)(unsigned texture, int render_mode, int mipmaps);
+};
+extern TerrainGlHooks g_terrain_gl;
+
+// Block texture sizes: modes 1 and 2 at most 256; mode 3 at most what one RGBA block of the terrain's
+// block buffer holds.
+enum {
+    TERRAIN_BLOCK_SIZE_DEFAULT = 128,
+    TERRAIN_BLOCK_SIZE_COPY_MAX = 256,
+    TERRAIN_BLOCK_SIZE_FBO_MAX = 1024,
+};
+
+// Loads folder ("@" + track folder, or a plain path) into terrain with the requested render mode (1
+// software, 2 copy, 3 framebuffer object). 1 on success; 0 with the terrain freed.
+int terrain_load(Terrain *terrain, const char *folder, int requested_mode);
+// Writes "terrain.hf" (header only), "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap" and,
+// when the terrain has a decal array, "decals" into "@" + g_track_path. 1 when every file was
+// replaced; 0 with a message and the old files kept.
+int terrain_save(Terrain *terrain);
+// The same into any folder ("@" name or plain path; the data builder writes plain paths).
+int terrain_save_to(Terrain *terrain, const char *folder);
+// Deletes the record's GL objects, frees its arrays and resets it; freeing a freed record does nothing.
+void terrain_free(Terrain *terrain);
+
+// Opens folder + "/" + name; when that fails and required is set, prints "Can't open '<full name>'".
+Stream *track_open_file(const char *folder, const char *name, const char *mode, int required);
+
+// The placeholder ground texture (block_size a side, checker of the cell size, scaled by brightness
+// 0..255), or 0 without a GL context.
+unsigned terrain_make_checker_texture(Terrain *terrain, int cell, int brightness);
+// Its level 0: size x size RGB texels into out.
+void terrain_checker_pixels(int size, int cell, int brightness, uint8_t *out);
+
+// The block texture size for a render mode from the setting (a power of two; anything else gives the
+// default).
+int terrain_block_size_for(int render_mode, int setting);
+// V, and the atlas scale 1/min(K, 512) with K the smallest power of two >= 2*2^N - 384*V + 512.
+float terrain_atlas_scale_for(int level);
