@@ -8,3 +8,5 @@
 #include "track/ground_compose.h"
 // Reading, saving and freeing the ground files of a track folder.
 #include "track/ground_files.h"
+// Loading and freeing a whole track folder with its digest, lighting, cameras and flaggers; the track list.
+#include "track/track_load.h"
