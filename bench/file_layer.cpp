@@ -1,11 +1,15 @@
-// The file layer against bare baselines over the same data: "%f" through stream_scanf against strtod,
-// gzip stream_read against zlib's gzread, and building the file index of 10,000 files (against a bare
-// readdir and lstat walk) and of one 1,000-member archive (against reading its header lines).
-// The closing lines give each pair's time ratio (ours / baseline) measured in this run.
+// The file layer against what a user would pick instead, over the same data: "%f" through
+// stream_scanf against reading the file and parsing it with std::from_chars, gzip stream_read against
+// zlib's gzread, and building the file index of 10,000 files (against a walk that keeps the names
+// and sorts them) and of one 1,000-member archive (against reading its header, copying the names and
+// sorting them). The closing lines give each pair's time ratio (ours / baseline) measured in this run.
+// The benchmark's files live in a folder below $TMPDIR (else /tmp), removed when the program ends.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratio.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +17,7 @@
 #include <ftw.h>
 #include <map>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -26,13 +31,26 @@ enum { FLOAT_TOKENS = 200000, INDEX_FILES = 10000, ARCHIVE_MEMBERS = 1000, READ_
 
 std::string g_root;
 
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
+void remove_root()
+{
+    if (!g_root.empty())
+        nftw(g_root.c_str(), remove_entry, 32, FTW_DEPTH | FTW_PHYS);
+}
+
 const std::string &root()
 {
     if (g_root.empty()) {
-        char pattern[] = "/tmp/kv-bench-files-XXXXXX";
-        if (!mkdtemp(pattern))
+        const char *tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-bench-files-XXXXXX";
+        if (!mkdtemp(&pattern[0]))
             abort();
         g_root = pattern;
+        atexit(remove_root);
     }
     return g_root;
 }
@@ -100,21 +118,31 @@ void BM_ScanFloat_Stream(benchmark::State &state)
 }
 BENCHMARK(BM_ScanFloat_Stream)->Unit(benchmark::kMillisecond);
 
-void BM_ScanFloat_Strtod(benchmark::State &state)
+// What a user would write instead: the whole file read at once, then std::from_chars token by token.
+void BM_ScanFloat_ReadFromChars(benchmark::State &state)
 {
-    const std::string &text = float_text();
+    const std::string &path = float_path();
+    std::vector<char> bytes;
     for (auto _ : state) {
-        const char *p = text.c_str();
-        char *end;
+        bytes.clear();
+        FILE *f = fopen(path.c_str(), "rb");
+        char piece[65536];
+        for (size_t n; (n = fread(piece, 1, sizeof piece, f)) > 0;)
+            bytes.insert(bytes.end(), piece, piece + n);
+        fclose(f);
+        const char *p = bytes.data(), *end = p + bytes.size();
         float sum = 0;
         int n = 0;
         for (;;) {
-            double v = strtod(p, &end);
-            if (end == p)
+            while (p < end && (*p == ' ' || *p == '\n'))
+                p++;
+            float v;
+            std::from_chars_result r = std::from_chars(p, end, v);
+            if (r.ec != std::errc())
                 break;
-            sum += (float)v;
+            sum += v;
             n++;
-            p = end;
+            p = r.ptr;
         }
         if (n != FLOAT_TOKENS)
             state.SkipWithError("wrong token count");
@@ -122,7 +150,7 @@ void BM_ScanFloat_Strtod(benchmark::State &state)
     }
     state.SetItemsProcessed((int64_t)state.iterations() * FLOAT_TOKENS);
 }
-BENCHMARK(BM_ScanFloat_Strtod)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFloat_ReadFromChars)->Unit(benchmark::kMillisecond);
 
 // 16 MiB of text, compressed by zlib's own gzip writer.
 const std::string &gzip_path(size_t *plain_size)
@@ -248,26 +276,34 @@ void BM_Index10000_Build(benchmark::State &state)
 }
 BENCHMARK(BM_Index10000_Build)->Unit(benchmark::kMillisecond);
 
-int g_walk_count;
-int count_entry(const char *, const struct stat *st, int kind, struct FTW *)
+// The walk a user would write for the same list: every regular file's name below the folder kept
+// and the names sorted without regard to case (symbolic links not followed).
+std::vector<std::string> g_walk_names;
+size_t g_walk_prefix;
+int keep_entry(const char *path, const struct stat *st, int kind, struct FTW *)
 {
     if (kind == FTW_F && S_ISREG(st->st_mode))
-        g_walk_count++;
+        g_walk_names.emplace_back(path + g_walk_prefix);
     return 0;
 }
 
-void BM_Index10000_BareWalk(benchmark::State &state)
+void BM_Index10000_WalkKeepSort(benchmark::State &state)
 {
     const std::string &dir = tree();
     for (auto _ : state) {
-        g_walk_count = 0;
-        nftw(dir.c_str(), count_entry, 32, FTW_PHYS);
-        if (g_walk_count != INDEX_FILES)
+        g_walk_names.clear();
+        g_walk_names.shrink_to_fit();
+        g_walk_prefix = dir.size() + 1;
+        nftw(dir.c_str(), keep_entry, 32, FTW_PHYS);
+        std::sort(g_walk_names.begin(), g_walk_names.end(),
+                  [](const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+        if (g_walk_names.size() != INDEX_FILES)
             state.SkipWithError("wrong entry count");
+        benchmark::DoNotOptimize(g_walk_names.data());
     }
     state.SetItemsProcessed((int64_t)state.iterations() * INDEX_FILES);
 }
-BENCHMARK(BM_Index10000_BareWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Index10000_WalkKeepSort)->Unit(benchmark::kMillisecond);
 
 const std::string &archive_dir()
 {
@@ -301,31 +337,34 @@ void BM_Archive1000_Build(benchmark::State &state)
 }
 BENCHMARK(BM_Archive1000_Build)->Unit(benchmark::kMillisecond);
 
-void BM_Archive1000_BareHeader(benchmark::State &state)
+// Reading the archive's header as a user would: each line's size and a copy of its name, then the
+// names sorted without regard to case.
+void BM_Archive1000_HeaderCopySort(benchmark::State &state)
 {
     std::string path = archive_dir() + "/big.saf";
     for (auto _ : state) {
         FILE *f = fopen(path.c_str(), "rb");
         char line[1024];
-        long sum = 0;
-        int n = 0;
+        std::vector<std::pair<std::string, long>> members;
         while (fgets(line, sizeof line, f) && strcmp(line, "-\n") != 0) {
-            sum += strtol(line, nullptr, 10);
-            n++;
+            char *name = nullptr;
+            long size = strtol(line, &name, 10);
+            while (*name == ' ')
+                name++;
+            members.emplace_back(std::string(name, strcspn(name, "\n")), size);
         }
         fclose(f);
-        if (n != ARCHIVE_MEMBERS)
+        std::sort(members.begin(), members.end(),
+                  [](const std::pair<std::string, long> &a, const std::pair<std::string, long> &b) {
+                      return strcasecmp(a.first.c_str(), b.first.c_str()) < 0;
+                  });
+        if (members.size() != ARCHIVE_MEMBERS)
             state.SkipWithError("wrong member count");
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(members.data());
     }
     state.SetItemsProcessed((int64_t)state.iterations() * ARCHIVE_MEMBERS);
 }
-BENCHMARK(BM_Archive1000_BareHeader)->Unit(benchmark::kMillisecond);
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return remove(path);
-}
+BENCHMARK(BM_Archive1000_HeaderCopySort)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -337,14 +376,15 @@ int main(int argc, char **argv)
     use_folders(root() + "/empty");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.time_ratio("stream_scanf \"%f\" vs strtod, 200,000 tokens", "BM_ScanFloat_Stream", "BM_ScanFloat_Strtod");
+    reporter.time_ratio("stream_scanf \"%f\" vs read + from_chars, 200,000 tokens", "BM_ScanFloat_Stream",
+                         "BM_ScanFloat_ReadFromChars");
     reporter.time_ratio("gzip stream_read vs gzread, 16 MiB", "BM_GzipRead_Stream", "BM_GzipRead_Gzread");
     reporter.time_ratio("gzip stream_getc vs gzgetc, 16 MiB", "BM_GzipGetc_Stream", "BM_GzipGetc_Gzgetc");
-    reporter.time_ratio("index of 10,000 files vs bare walk", "BM_Index10000_Build", "BM_Index10000_BareWalk");
-    reporter.time_ratio("index of a 1,000-member archive vs bare header read", "BM_Archive1000_Build",
-                         "BM_Archive1000_BareHeader");
+    reporter.time_ratio("index of 10,000 files vs walk keeping and sorting the names", "BM_Index10000_Build",
+                         "BM_Index10000_WalkKeepSort");
+    reporter.time_ratio("index of a 1,000-member archive vs header read, names copied and sorted",
+                         "BM_Archive1000_Build", "BM_Archive1000_HeaderCopySort");
     benchmark::Shutdown();
     vfs_reset_for_tests();
-    nftw(root().c_str(), remove_entry, 32, FTW_DEPTH | FTW_PHYS);
     return 0;
 }

@@ -168,8 +168,8 @@ bool parse_from_chars(const std::string &bytes, Parsed *out)
 
 void baseline(benchmark::State &state, const std::string &path)
 {
-    Parsed parsed;
     for (auto _ : state) {
+        Parsed parsed; // allocated per model, as the reader allocates its mesh
         std::string bytes = read_whole(path);
         if (!parse_from_chars(bytes, &parsed)) {
             state.SkipWithError("baseline did not parse");

@@ -647,6 +647,22 @@ static int scan_format(Stream *s, const char *format, va_list *ap)
             f++;
             continue;
         }
+        if (fc == '%' && (f[1] == 'f' || f[1] == 'd')) {
+            // A plain "%f" or "%d", the conversions of the program's data files, straight to its reader.
+            if (skipped < 0 || (!skipped && !skip_space(sc))) {
+                result = assigned ? assigned : -1;
+                break;
+            }
+            skipped = 0;
+            int r = f[1] == 'f' ? scan_float(sc, ap, 0, 0) : scan_integer(sc, ap, 10, 0, 0);
+            if (r <= 0) {
+                result = r < 0 && !assigned ? -1 : assigned;
+                break;
+            }
+            assigned++;
+            f += 2;
+            continue;
+        }
         if (fc != '%') {
             skipped = 0;
             int c = look(sc);

@@ -1,6 +1,9 @@
 // Streams: which copy of a game file opens, archive members as bounded streams, gzip reading and its
 // damage reports, writes that make folders, backups, refused names, renames and the home folder.
 #include "core/stream.h"
+#ifdef ZLIB_VERSION
+#error "the file layer's header must not bring zlib to its users"
+#endif
 #include "tests/support/folders.h"
 #include "tests/support/test_util.h"
 
@@ -229,6 +232,48 @@ TEST_F(StreamTest, LineAndBlockReads)
     EXPECT_EQ(std::string(line, 3), "b\nc");
     EXPECT_EQ(s->position, 4);
     stream_close(s);
+}
+
+// Byte, line, block and look-ahead reads mixed in a changing rhythm across the read buffer's ends
+// deliver every byte once and in order, count it in the position, and stop at the stream's end: a
+// plain file, an archive member with other data behind it, and a compressed file.
+TEST_F(StreamTest, MixedReadsAcrossBufferEnds)
+{
+    std::string text;
+    for (int i = 0; text.size() < 3 * STREAM_READ_AHEAD_BYTES + 100; i++)
+        text += "line " + std::to_string(i * 7919 % 1000) + (i % 5 ? " " : "\n");
+    put(data + "mixed.txt", text);
+    put(data + "member.saf", archive_bytes({{"inner.txt", text}, {"after.txt", "BEHIND THE MEMBER"}}));
+    put(data + "packed.txt.gz", test_gzip(text));
+    for (const char *name : {"@mixed.txt", "@inner.txt", "@packed.txt"}) {
+        EXPECT_EQ(open_text(name), text) << name; // byte by byte alone
+        Stream *s = stream_open(name, "rb");
+        ASSERT_NE(s, nullptr) << name;
+        std::string got;
+        std::vector<char> block(3 * STREAM_READ_AHEAD_BYTES);
+        char line[300];
+        for (int step = 0;; step++) {
+            EXPECT_EQ(s->position - (s->pushback >= 0 ? 1 : 0), (int)got.size()) << name;
+            int kind = step % 4;
+            if (kind == 0) {
+                int c = stream_getc(s);
+                if (c < 0)
+                    break;
+                got += (char)c;
+            } else if (kind == 1) {
+                int n = stream_read(s, block.data(), 1 + step * 37 % (int)block.size());
+                got.append(block.data(), (size_t)n);
+            } else if (kind == 2) {
+                if (stream_gets(s, line, 2 + step % (int)sizeof line))
+                    got += line;
+            } else {
+                stream_peek(s);
+            }
+        }
+        EXPECT_EQ(got, text) << name;
+        EXPECT_EQ(stream_peek(s), -1) << name;
+        stream_close(s);
+    }
 }
 
 TEST_F(StreamTest, GzipReadsAcrossBuffersInPiecesOfAnySize)
