@@ -9,6 +9,8 @@
 #include "gfx/image.h"
 // The texture registry: textures and CPU pictures by name, links, animated textures, generations.
 #include "gfx/texture.h"
+// Replacing the levels of an existing texture from a chain built in software.
+#include "gfx/texture_levels.h"
 // The GLSL programs in numbered slots.
 #include "gfx/shader.h"
 // Models: ".qm" files, the model cache, levels of detail, drawing and skinning.

@@ -1,0 +1,190 @@
+// ground_compose_block: the tiles of the square, the decals over them, the shading multiplied in, the
+// levels built and the picture uploaded.
+#include "track/ground_compose.h"
+#include "track/ground_compose_internal.h"
+
+#include "core/globals.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+enum { MAX_COMPOSE_SIDE = 256 };
+
+// Pixel range [first, last] of a cell spanning p0 .. p1 along one axis; false when it holds no pixel.
+bool cell_range(float p0, float p1, int T, int *first, int *last)
+{
+    float f = std::floor(p0 - 0.5f) + 1.0f;
+    float l = std::floor(p1 - 0.5f);
+    if (!(f < (float)T) || !(l >= 0.0f))
+        return false;
+    *first = f > 0.0f ? (int)f : 0;
+    *last = l < (float)(T - 1) ? (int)l : T - 1;
+    return *last >= *first;
+}
+
+// One tile cell: the inner 7/8 of the tile picture's level with at most one texel per pixel, copied
+// by nearest texel.
+void paint_cell(uint8_t *pixels, int T, const Terrain *t, int tile, int cx, int cz, int size)
+{
+    const uint8_t *image = t->tile_images[tile];
+    int w = t->tile_image_width[tile], h = t->tile_image_height[tile];
+    if (!ground_picture_ok(image, w, h))
+        return;
+    float px0 = (float)(cx * T) / (float)size, px1 = (float)((cx + 1) * T) / (float)size;
+    float py0 = (float)(cz * T) / (float)size, py1 = (float)((cz + 1) * T) / (float)size;
+    int col0, col1, row0, row1;
+    if (!cell_range(py0, py1, T, &row0, &row1) || !cell_range(px0, px1, T, &col0, &col1))
+        return;
+    float du = (float)w * 0.875f / (px1 - px0), dv = (float)h * 0.875f / (py1 - py0);
+    while (w > 1 && h > 1 && du > 1.0f && dv > 1.0f) {
+        du *= 0.5f;
+        dv *= 0.5f;
+        image += (size_t)w * (size_t)h * 4;
+        w /= 2;
+        h /= 2;
+    }
+    float u = ((float)col0 + 0.5f - px0) * du + (float)w * 0.0625f;
+    int64_t iu0 = ground_fixed(u), step = ground_fixed(du);
+    for (int py = row0; py <= row1; py++) {
+        float tv = ((float)py + 0.5f - py0) * dv + (float)h * 0.0625f;
+        int ty = tv > 0.0f ? (tv < (float)(h - 1) ? (int)tv : h - 1) : 0;
+        const uint8_t *texels = image + (size_t)ty * (size_t)w * 4;
+        uint8_t *dst = pixels + ((size_t)py * (size_t)T + (size_t)col0) * 3;
+        int64_t iu = iu0;
+        for (int px = col0; px <= col1; px++, dst += 3, iu += step) {
+            int64_t tx = iu >> 16;
+            const uint8_t *texel = texels + (size_t)(tx < w - 1 ? tx : w - 1) * 4;
+            dst[0] = texel[0];
+            dst[1] = texel[1];
+            dst[2] = texel[2];
+        }
+    }
+}
+
+void paint_tiles(Terrain *t, uint8_t *pixels, int T, int x, int z, int size)
+{
+    const int side = terrain_tiles_side(t->detail_level);
+    for (int cz = 0; cz < size; cz++)
+        for (int cx = 0; cx < size; cx++) {
+            int tile = t->tilemap[(size_t)(x + cx) + (size_t)side * (size_t)(z + cz)];
+            if (t->tile_images[tile])
+                paint_cell(pixels, T, t, tile, cx, cz, size);
+        }
+    t->composited_count += size * size;
+}
+
+bool decal_usable(const Decal *d)
+{
+    if (!d || !ground_picture_ok(d->image, d->width, d->height))
+        return false;
+    if (!std::isfinite(d->x) || !std::isfinite(d->z) || !std::isfinite(d->sin_angle) ||
+        !std::isfinite(d->cos_angle))
+        return false;
+    return std::isfinite(d->size) && std::isfinite(d->aspect) && d->size > 0.0f && d->aspect > 0.0f;
+}
+
+// One decal over the square at world x0, z0 with k = 1 / the square's width.
+void paint_decal(uint8_t *pixels, int T, const Decal *d, float x0, float z0, float k)
+{
+    const float fT = (float)T, a = d->aspect, s = d->size, sn = d->sin_angle, cs = d->cos_angle;
+    GroundVec2 c = {fT * (d->x - x0) * k, fT * (d->z - z0) * k};
+    GroundVec2 hu = {a * s * k * fT * cs * 0.5f, a * s * k * fT * (-sn) * 0.5f};
+    GroundVec2 hv = {s * k * fT * sn * 0.5f, s * k * fT * cs * 0.5f};
+    GroundVec2 p0 = {c.x - hu.x - hv.x, c.y - hu.y - hv.y};
+    GroundVec2 p1 = {c.x + hu.x - hv.x, c.y + hu.y - hv.y};
+    GroundVec2 p2 = {c.x + hu.x + hv.x, c.y + hu.y + hv.y};
+    GroundVec2 p3 = {c.x - hu.x + hv.x, c.y - hu.y + hv.y};
+    int w = d->width, h = d->height;
+    float across = a * s * k * fT, along = s * k * fT;
+    GroundVec2 gx = {(float)w * cs / across, (float)h * sn / along};
+    GroundVec2 gy = {(float)w * (-sn) / across, (float)h * cs / along};
+    if (!std::isfinite(gx.x) || !std::isfinite(gx.y) || !std::isfinite(gy.x) || !std::isfinite(gy.y))
+        return;
+    const uint8_t *image = d->image;
+    if (w >= 2 && h >= 2) {
+        for (;;) {
+            if (gx.x * gx.x + gx.y * gx.y < 4.0f && gy.x * gy.x + gy.y * gy.y < 4.0f)
+                break;
+            gx.x *= 0.5f;
+            gx.y *= 0.5f;
+            gy.x *= 0.5f;
+            gy.y *= 0.5f;
+            image += (size_t)w * (size_t)h * 4;
+            w /= 2;
+            h /= 2;
+            if (!(w > 1 && h > 1))
+                break;
+        }
+    }
+    GroundVec2 top, left, bottom, right;
+    if (p0.y < p1.y) {
+        if (p0.y < p3.y) {
+            top = p0, left = p3, bottom = p2, right = p1;
+        } else {
+            top = p3, left = p2, bottom = p1, right = p0;
+        }
+    } else if (p2.y <= p1.y) {
+        top = p2, left = p1, bottom = p0, right = p3;
+    } else {
+        top = p1, left = p0, bottom = p3, right = p2;
+    }
+    ground_raster_quad(pixels, T, image, w, h, top, left, bottom, right, p0, gx, gy);
+}
+
+void paint_decals(Terrain *t, uint8_t *pixels, int T, int x, int z, int size)
+{
+    if (!t->decals.data)
+        return;
+    const float x0 = (float)(2 * x) * t->spacing, z0 = (float)(2 * z) * t->spacing;
+    const float x1 = (float)(2 * (x + size)) * t->spacing, z1 = (float)(2 * (z + size)) * t->spacing;
+    const GrowArray *list = decal_bins_query(t, x0, z0, x1, z1);
+    if (!list)
+        return;
+    t->composited_count += list->count;
+    const float k = 1.0f / (x1 - x0);
+    for (int n = 0; n < list->count; n++) {
+        const Decal *d = (const Decal *)grow_array_at(&t->decals, *(const int *)grow_array_at(list, n));
+        if (decal_usable(d))
+            paint_decal(pixels, T, d, x0, z0, k);
+    }
+}
+
+// Each row multiplied by the shading at double scale, 16.16 height cells per pixel.
+void multiply_shading(const Terrain *t, uint8_t *pixels, int T, int x, int z, int size)
+{
+    const int step = (size * 131072) / T;
+    for (int py = 0; py < T; py++) {
+        uint8_t *row = pixels + (size_t)py * (size_t)T * 3;
+        int u = x * 131072, v = z * 131072 + py * step;
+        if (g_mmx)
+            mmx_shade_span(row, T, t->shading, t->size, u, v, step);
+        else
+            ground_shade_span(row, T, t->shading, t->size, u, v, step);
+    }
+}
+
+} // namespace
+
+int ground_compose_block(Terrain *t, unsigned texture, int x, int z, int size)
+{
+    if (!t || !t->tilemap || !t->shading)
+        return 0;
+    const int T = t->block_size;
+    if (t->detail_level < TERRAIN_MIN_LEVEL || t->detail_level > TERRAIN_MAX_LEVEL)
+        return 0;
+    const int side = terrain_tiles_side(t->detail_level);
+    if (T < 1 || T > MAX_COMPOSE_SIDE || size < 1 || x < 0 || z < 0 || size > side || x > side - size ||
+        z > side - size || t->size != terrain_samples_side(t->detail_level))
+        return 0;
+    uint8_t *pixels = t->block_buffer;
+    memset(pixels, 0, (size_t)T * (size_t)T * 3);
+    paint_tiles(t, pixels, T, x, z, size);
+    paint_decals(t, pixels, T, x, z, size);
+    multiply_shading(t, pixels, T, x, z, size);
+    int levels = ground_build_block_levels(pixels, T, g_run_options.ground_mipmaps);
+    ground_upload_block(texture, pixels, T, levels);
+    return 1;
+}
