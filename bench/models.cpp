@@ -1,7 +1,8 @@
-// Models against bare baselines over the same data: parsing a ".qm" file against reading its bytes
-// with stream_read, and skinning on the main processor (four weighted bones per vertex, positions,
-// normals and tangents) against one rigid transform of the same vertices.
-// The closing lines give each pair's ratio measured in this run.
+// Models against baselines over the same data: parsing a ".qm" file against reading the file and
+// parsing its numbers with std::from_chars, and skinning on the main processor (four weighted bones
+// per vertex, positions, normals and tangents) against one rigid transform of the same vertices.
+// The closing lines give each pair's ratio measured in this run. The models are written to a folder
+// below $TMPDIR (else /tmp), removed when the program ends.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratio.h"
@@ -64,6 +65,17 @@ long file_size(const std::string &path)
     long n = ftell(f);
     fclose(f);
     return n;
+}
+
+const std::string &rigid_path();
+const std::string &skinned_path();
+
+// The folder and its two models go when the program ends.
+void remove_models()
+{
+    remove((g_dir + "/rigid.qm").c_str());
+    remove((g_dir + "/skinned.qm").c_str());
+    rmdir(g_dir.c_str());
 }
 
 const std::string &rigid_path()
@@ -253,10 +265,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    char pattern[] = "/tmp/kv-bench-models-XXXXXX";
-    if (!mkdtemp(pattern))
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-bench-models-XXXXXX";
+    if (!mkdtemp(&pattern[0]))
         return 1;
     g_dir = pattern;
+    atexit(remove_models);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.rate_ratio(".qm parsing (rigid) vs read + from_chars", "BM_QmParse_Rigid", "BM_QmBaseline_Rigid",
@@ -266,8 +280,5 @@ int main(int argc, char **argv)
     reporter.rate_ratio("CPU skinning vs one rigid transform", "BM_SkinCpu", "BM_SkinBaseline_OneTransform",
                    "items_per_second", 1e6, "M vertices/s");
     benchmark::Shutdown();
-    remove(rigid_path().c_str());
-    remove(skinned_path().c_str());
-    rmdir(g_dir.c_str());
     return 0;
 }
