@@ -23,7 +23,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (r.run_type != Run::RT_Iteration && !median)
                 continue;
-            for (const std::string &name : {r.benchmark_name(), r.run_name.function_name}) {
+            // An aggregate's benchmark_name() carries "_median"; run_name is the name without it.
+            for (const std::string &name : {r.run_name.str(), r.run_name.function_name}) {
                 if (median || !medians_.count(name))
                     runs_[name] = r;
                 if (median)

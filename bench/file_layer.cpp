@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratio.h"
+#include "tests/support/temp_folder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,31 +30,7 @@ namespace {
 
 enum { FLOAT_TOKENS = 200000, INDEX_FILES = 10000, ARCHIVE_MEMBERS = 1000, READ_PIECE = 65536 };
 
-std::string g_root;
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return remove(path);
-}
-
-void remove_root()
-{
-    if (!g_root.empty())
-        nftw(g_root.c_str(), remove_entry, 32, FTW_DEPTH | FTW_PHYS);
-}
-
-const std::string &root()
-{
-    if (g_root.empty()) {
-        const char *tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-bench-files-XXXXXX";
-        if (!mkdtemp(&pattern[0]))
-            abort();
-        g_root = pattern;
-        atexit(remove_root);
-    }
-    return g_root;
-}
+const std::string &root() { return temp_folder("bench-files"); }
 
 void write_file(const std::string &path, const std::string &bytes)
 {

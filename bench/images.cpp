@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratio.h"
+#include "tests/support/temp_folder.h"
 
 #include <png.h>
 
@@ -45,31 +46,7 @@ std::vector<unsigned char> make_picture(int channels)
 }
 
 // The run's own folder under $TMPDIR, removed at exit.
-std::string g_folder;
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return remove(path);
-}
-
-void remove_folder()
-{
-    if (!g_folder.empty())
-        nftw(g_folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-const std::string &folder()
-{
-    if (g_folder.empty()) {
-        const char *tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-bench-images-XXXXXX";
-        if (!mkdtemp(&pattern[0]))
-            abort();
-        g_folder = pattern;
-        atexit(remove_folder);
-    }
-    return g_folder;
-}
+const std::string &folder() { return temp_folder("bench-images"); }
 
 // Writes the two pictures once (RGB and RGBA) with libpng's simplified writer.
 const std::string &picture_path(int channels)

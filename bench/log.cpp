@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratio.h"
+#include "tests/support/temp_folder.h"
 #include "core/stream.h"
 #include "platform/wexl_base.h"
 #include "platform/wexl_testing_internal.h"
@@ -21,19 +22,7 @@ namespace {
 
 enum { LINES = 2000, ARCHIVE_MEMBERS = 1000 };
 
-std::string g_root;
-
-const std::string &root()
-{
-    if (g_root.empty()) {
-        const char *tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-bench-log-XXXXXX";
-        if (!mkdtemp(&pattern[0]))
-            abort();
-        g_root = pattern;
-    }
-    return g_root;
-}
+const std::string &root() { return temp_folder("bench-log"); }
 
 // A line of the kind the game writes while it loads.
 const char k_format[] = "Added \"models/part%d_%d.txt\" (%d bytes)\n";
@@ -145,8 +134,6 @@ void BM_Archive1000_NoLog(benchmark::State &state)
 }
 BENCHMARK(BM_Archive1000_NoLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -163,6 +150,5 @@ int main(int argc, char **argv)
     reporter.time_ratio("index of a 1,000-member archive, logged vs no log", "BM_Archive1000_Logged/real_time",
                         "BM_Archive1000_NoLog/real_time");
     benchmark::Shutdown();
-    nftw(root().c_str(), remove_entry, 32, FTW_DEPTH | FTW_PHYS);
     return 0;
 }

@@ -4,46 +4,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ftw.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fuzz_support {
-
-inline std::string &folder_path()
-{
-    static std::string path;
-    return path;
-}
-
-inline int remove_entry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return remove(path);
-}
-
-inline void remove_folder()
-{
-    if (!folder_path().empty())
-        nftw(folder_path().c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-} // namespace fuzz_support
+#include "tests/support/temp_folder.h"
 
 // Makes the target's folder "$TMPDIR/kv-fuzz-<tag>-XXXXXX" (removed with everything in it at exit)
 // and makes it the data folder, with a home folder that does not exist, so that game files are looked
 // for there alone. Returns its path; aborts when it cannot be made.
 inline const std::string &fuzz_make_folder(const char *tag)
 {
-    std::string &path = fuzz_support::folder_path();
-    if (path.empty()) {
-        const char *tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-fuzz-" + tag + "-XXXXXX";
-        if (!mkdtemp(&pattern[0]))
-            abort();
-        path = pattern;
-        atexit(fuzz_support::remove_folder);
+    static bool pointed = false;
+    const std::string &path = temp_folder((std::string("fuzz-") + tag).c_str());
+    if (!pointed) {
+        pointed = true;
         setenv("KV_HOME", path.c_str(), 1);
         setenv("XDG_DATA_HOME", (path + "/no-home").c_str(), 1);
     }

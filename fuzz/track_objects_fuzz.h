@@ -1,8 +1,10 @@
-// What the three track-object fuzz targets share: a private folder, and the round trip of reading the
-// input, saving what was made, reading that save and saving again, where both saves must be equal.
+// What the three track-object fuzz targets share: a private folder under $TMPDIR, and the round trip
+// of reading the input, saving what was made, reading that save and saving again, where both saves
+// must be equal.
 #pragma once
 #include "core/core.h"
 #include "track/objects.h"
+#include "fuzz/fuzz_support.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,12 +16,7 @@ static std::string s_fuzz_dir;
 
 static void fuzz_objects_setup(const char *target)
 {
-    std::string pattern = std::string("/tmp/kv-fuzz-") + target + "-XXXXXX";
-    if (!mkdtemp(&pattern[0]))
-        abort();
-    s_fuzz_dir = pattern;
-    setenv("KV_HOME", s_fuzz_dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", (s_fuzz_dir + "/no-home").c_str(), 1);
+    s_fuzz_dir = fuzz_make_folder(target);
     // Names in the files are opened relative to the working folder: keep that one empty.
     if (chdir(s_fuzz_dir.c_str()) != 0)
         abort();
@@ -43,11 +40,7 @@ template <typename Read>
 static void fuzz_objects_round_trip(const uint8_t *data, size_t size, Read read, int (*write)(const char *))
 {
     const std::string in = s_fuzz_dir + "/in", first = s_fuzz_dir + "/first", second = s_fuzz_dir + "/second";
-    FILE *f = fopen(in.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    fuzz_write_file(in, data, size);
     message_ring_clear();
     track_objects_init();
     read(in.c_str());
