@@ -35,3 +35,4 @@ bool build_models(const BuilderContext &ctx);
 bool build_pictures(const BuilderContext &ctx);
 bool build_track_objects(const BuilderContext &ctx);
 bool build_track_tiles(const BuilderContext &ctx);
+bool build_track_corpus(const BuilderContext &ctx);

@@ -16,6 +16,7 @@ static const BuilderStep k_steps[] = {
     {"pictures", build_pictures},
     {"track_objects", build_track_objects},
     {"track_tiles", build_track_tiles},
+    {"track_corpus", build_track_corpus},
 };
 
 int main(int argc, char **argv)
