@@ -5,6 +5,8 @@
 #include "bike/physics.h"
 
 #include "core/core.h"
+#include "core/stream.h"
+#include "gfx/model.h"
 
 #include <gtest/gtest.h>
 
@@ -366,5 +368,41 @@ TEST_F(AssemblyTest, ManyBikesComeAndGo)
         }
         for (Bike *b : bikes)
             bike_free(b);
+    }
+}
+
+TEST(BikeData, EveryModelHasItsPartsAndSkins)
+{
+    // The builder's data folder: each model's part files read as models (the rider skinned on the
+    // nine bones of the rider pose), and its skins and shapes are there.
+    for (int k = 0; g_bike_infos[k]; k++) {
+        const BikeInfo &i = *g_bike_infos[k];
+        const struct {
+            const char *name;
+            int bones;
+        } parts[] = {
+            {i.frame_model, 0},       {i.fork_upper_model, 0},  {i.fork_lower_model, 0},
+            {i.swingarm_model, 0},    {i.side_plates_model, 0}, {i.front_plate_model, 0},
+            {i.front_wheel_model, 0}, {i.rear_wheel_model, 0},  {i.rider_head_model, 0},
+            {i.rider_body_model, 9},  {i.rider_body_fp_model, 9}, {i.rider_plate_model, 9},
+        };
+        for (const auto &p : parts) {
+            Mesh *m = model_read_file(p.name);
+            ASSERT_NE(m, nullptr) << i.name << " " << p.name;
+            EXPECT_EQ(m->bone_count, p.bones) << p.name;
+            EXPECT_GT(m->triangle_count, 0) << p.name;
+            // Rigid parts sit about their own body: every vertex within a few feet of the origin.
+            for (int v = 0; v < m->vertex_count; v++)
+                for (int c = 0; c < 3; c++)
+                    ASSERT_LT(std::fabs(m->positions[3 * v + c]), 4.5f) << p.name;
+            mesh_free_chain(m);
+        }
+        for (const char *file : {i.bike_skin, i.wheels_texture, i.rider_body_texture, i.rider_head_texture,
+                                 i.frame_shape, i.rider_shape}) {
+            Stream *s = stream_open(file, "rb");
+            EXPECT_NE(s, nullptr) << i.name << " " << file;
+            if (s)
+                stream_close(s);
+        }
     }
 }

@@ -13,6 +13,7 @@ static const BuilderStep k_steps[] = {
     {"archives", build_archives},
     {"fonts", build_fonts},
     {"models", build_models},
+    {"bike_models", build_bike_models},
     {"pictures", build_pictures},
     {"track_objects", build_track_objects},
     {"track_tiles", build_track_tiles},
