@@ -34,6 +34,7 @@ bool build_fonts(const BuilderContext &ctx);
 bool build_models(const BuilderContext &ctx);
 bool build_bike_models(const BuilderContext &ctx);
 bool build_pictures(const BuilderContext &ctx);
+bool build_shapes(const BuilderContext &ctx);
 bool build_track_objects(const BuilderContext &ctx);
 bool build_track_tiles(const BuilderContext &ctx);
 bool build_track_corpus(const BuilderContext &ctx);

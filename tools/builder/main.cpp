@@ -15,6 +15,7 @@ static const BuilderStep k_steps[] = {
     {"models", build_models},
     {"bike_models", build_bike_models},
     {"pictures", build_pictures},
+    {"shapes", build_shapes},
     {"track_objects", build_track_objects},
     {"track_tiles", build_track_tiles},
     {"track_corpus", build_track_corpus},

@@ -1,0 +1,171 @@
+// Reading ".shp" files, the shape cache and the private copies.
+#include "bike/shape.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/core.h"
+#include "core/stream.h"
+#include "track/objects.h"
+
+namespace {
+
+GrowArray s_cache; // of CollisionShape *, set up on first use
+
+size_t block_size(int count, const char *name)
+{
+    return sizeof(CollisionShape) + (size_t)count * sizeof(ShapePoint) + strlen(name) + 1;
+}
+
+// Points the record at the points and the name that follow it in its block.
+void link_block(CollisionShape *shape)
+{
+    shape->points = (ShapePoint *)(shape + 1);
+    shape->name = (const char *)(shape->points + shape->count);
+}
+
+bool within(float v, float low, float high)
+{
+    return std::isfinite(v) && v >= low && v <= high;
+}
+
+bool point_allowed(const ShapePoint &p)
+{
+    const float c = SHAPE_COORD_LIMIT, s = SHAPE_SURFACE_LIMIT;
+    return within(p.x, -c, c) && within(p.y, -c, c) && within(p.z, -c, c) && within(p.radius, 0, c) &&
+           within(p.friction, 0, s) && within(p.spring, 0, s) && within(p.damping, 0, s);
+}
+
+// Reads the points into a buffer that grows with what the file holds, so a short file that declares
+// many points costs little. Null (with a message) when a point is missing or refused.
+ShapePoint *read_points(Stream *stream, const char *name, int count)
+{
+    ShapePoint *points = nullptr;
+    int room = 0;
+    for (int i = 0; i < count; i++) {
+        if (i == room) {
+            room = room ? room * 2 : 16;
+            if (room > count)
+                room = count;
+            points = (ShapePoint *)realloc_or_exit(points, (size_t)room * sizeof(ShapePoint));
+        }
+        ShapePoint &p = points[i];
+        if (stream_scanf(stream, "%f %f %f", &p.x, &p.y, &p.z) != 3 ||
+            stream_scanf(stream, "%f %f %f %f", &p.radius, &p.friction, &p.spring, &p.damping) != 4) {
+            print_messagef("Point %d of '%.900s' is cut short: shape not loaded\n", i + 1, name);
+            free(points);
+            return nullptr;
+        }
+        if (!point_allowed(p)) {
+            print_messagef("Bad number in point %d of '%.900s': shape not loaded\n", i + 1, name);
+            free(points);
+            return nullptr;
+        }
+    }
+    return points;
+}
+
+CollisionShape *read_shape(Stream *stream, const char *name)
+{
+    int count = 0;
+    if (stream_scanf(stream, "%d", &count) != 1) {
+        print_messagef("No point count in '%.900s': shape not loaded\n", name);
+        return nullptr;
+    }
+    if (count < 0 || count > SHAPE_MAX_POINTS) {
+        print_messagef("Point count %d of '%.900s' is outside 0..%d: shape not loaded\n", count, name,
+                       SHAPE_MAX_POINTS);
+        return nullptr;
+    }
+    ShapePoint *points = read_points(stream, name, count);
+    if (count > 0 && !points)
+        return nullptr;
+    CollisionShape *shape = (CollisionShape *)alloc_or_exit(block_size(count, name));
+    shape->count = count;
+    shape->source = nullptr;
+    link_block(shape);
+    strcpy((char *)shape->name, name);
+    float radius = 0;
+    for (int i = 0; i < count; i++) {
+        const ShapePoint &p = points[i];
+        shape->points[i] = p;
+        float reach = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) + p.radius;
+        if (reach > radius)
+            radius = reach;
+    }
+    shape->radius = radius;
+    free(points);
+    return shape;
+}
+
+CollisionShape *cached(const char *name)
+{
+    for (int i = 0; i < s_cache.count; i++) {
+        CollisionShape *shape = *(CollisionShape **)grow_array_at(&s_cache, i);
+        if (strcmp(shape->name, name) == 0)
+            return shape;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CollisionShape *shape_read(const char *name)
+{
+    if (!name)
+        return nullptr;
+    Stream *stream = stream_open(name, "rb");
+    if (!stream)
+        return nullptr;
+    CollisionShape *shape = read_shape(stream, name);
+    stream_close(stream);
+    return shape;
+}
+
+CollisionShape *shape_load(const char *name)
+{
+    if (!name)
+        return nullptr;
+    if (!s_cache.element_size)
+        grow_array_init(&s_cache, (int)sizeof(CollisionShape *));
+    if (CollisionShape *shape = cached(name))
+        return shape;
+    CollisionShape *shape = shape_read(name);
+    if (shape)
+        grow_array_append(&s_cache, &shape); // when the cache cannot grow the shape goes uncached
+    return shape;
+}
+
+CollisionShape *shape_load_copy(const char *name)
+{
+    CollisionShape *source = shape_load(name);
+    if (!source)
+        return nullptr;
+    size_t size = block_size(source->count, source->name);
+    CollisionShape *copy = (CollisionShape *)alloc_or_exit(size);
+    memcpy(copy, source, size);
+    link_block(copy);
+    copy->source = source;
+    return copy;
+}
+
+void shape_free_copy(CollisionShape *shape)
+{
+    free(shape);
+}
+
+const char *shape_name(const CollisionShape *shape)
+{
+    return shape->name;
+}
+
+float shape_radius(const CollisionShape *shape)
+{
+    return shape->radius;
+}
+
+void shape_install_statue_hooks()
+{
+    g_statue_shape_hooks = StatueShapeHooks{shape_load_copy, shape_free_copy, shape_radius};
+}
