@@ -1,0 +1,235 @@
+// Setting a Bike from a packed state: the frame and rider from their stored poses, the other five
+// bodies put where the joints hold them for the stored hinge and slider values, the crash state
+// started or ended, the controls and engine speed, and the velocities of the change of pose.
+#include "bike/packed_state.h"
+#include "bike/body_set.h"
+#include "bike/crash.h"
+
+#include "core/globals.h"
+
+#include <cmath>
+
+namespace {
+
+struct Pose {
+    dBodyID frame, fork_upper, fork_lower, swingarm, front_wheel, rear_wheel, rider;
+};
+
+// b - a of two model points (rest positions), the body-relative point of b with respect to a.
+void rel(const float b[3], const float a[3], float out[3])
+{
+    for (int k = 0; k < 3; k++)
+        out[k] = b[k] - a[k];
+}
+
+void set_point(dBodyID body, dBodyID carrier, const float local[3])
+{
+    dVector3 w;
+    dBodyGetRelPointPos(carrier, local[0], local[1], local[2], w);
+    dBodySetPosition(body, w[0], w[1], w[2]);
+}
+
+// A decoded quaternion made unit length; the identity when it has no length.
+void set_quaternion(dBodyID body, const float q[4])
+{
+    double l = std::sqrt((double)q[0] * q[0] + (double)q[1] * q[1] + (double)q[2] * q[2] + (double)q[3] * q[3]);
+    dQuaternion u = {1, 0, 0, 0};
+    if (l > 1e-12 && std::isfinite(l))
+        for (int i = 0; i < 4; i++)
+            u[i] = q[i] / l;
+    dBodySetQuaternion(body, u);
+}
+
+// body rotation = carrier rotation x the turn about axis by angle.
+void set_turned(dBodyID body, dBodyID carrier, float ax, float ay, float az, float angle)
+{
+    dMatrix3 turn, r;
+    dRFromAxisAndAngle(turn, ax, ay, az, angle);
+    dMultiply0(r, dBodyGetRotation(carrier), turn, 3, 3, 3);
+    dBodySetRotation(body, r);
+}
+
+void place_bodies(Bike *bike, const PackedValues *v, int format)
+{
+    const BikeInfo &i = bike->info;
+    dBodyID *b = bike->bodies;
+    float p[3];
+
+    dBodySetPosition(b[BIKE_FRAME], v->frame_pos[0], v->frame_pos[1], v->frame_pos[2]);
+    set_quaternion(b[BIKE_FRAME], v->frame_quat);
+
+    // Fork upper: at its seat on the frame, turned about the steering axis.
+    rel(i.fork_upper_pos, i.frame_pos, p);
+    set_point(b[BIKE_FORK_UPPER], b[BIKE_FRAME], p);
+    float steer_axis[3];
+    rel(i.fork_upper_pos, i.fork_lower_pos, steer_axis);
+    set_turned(b[BIKE_FORK_UPPER], b[BIKE_FRAME], steer_axis[0], steer_axis[1], steer_axis[2], v->steering);
+
+    // Swingarm: turned about the pivot by its hinge angle.
+    {
+        dMatrix3 turn;
+        dRFromAxisAndAngle(turn, 1, 0, 0, v->swingarm);
+        float arm[3];
+        rel(i.swingarm_pos, i.swingarm_pivot, arm);
+        for (int k = 0; k < 3; k++) {
+            const double turned = turn[4 * k] * arm[0] + turn[4 * k + 1] * arm[1] + turn[4 * k + 2] * arm[2];
+            p[k] = (float)(i.swingarm_pivot[k] + turned - i.frame_pos[k]);
+        }
+        set_point(b[BIKE_SWINGARM], b[BIKE_FRAME], p);
+        set_turned(b[BIKE_SWINGARM], b[BIKE_FRAME], 1, 0, 0, v->swingarm);
+    }
+
+    // Fork lower: slid along the fork from its rest point (0 fully out, -fork_travel fully in).
+    {
+        float u[3];
+        rel(i.fork_lower_pos, i.fork_upper_pos, u);
+        const float len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (int k = 0; k < 3; k++) {
+            const float dir = len > 0 ? u[k] / len : 0.0f;
+            p[k] = i.fork_lower_pos[k] + v->fork * dir - i.fork_upper_pos[k];
+        }
+        set_point(b[BIKE_FORK_LOWER], b[BIKE_FORK_UPPER], p);
+        dBodySetRotation(b[BIKE_FORK_LOWER], dBodyGetRotation(b[BIKE_FORK_UPPER]));
+    }
+
+    // Rider.
+    if (format == PACKED_FORMAT_OLD) {
+        const float *d = i.rider_slide_dir;
+        const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int k = 0; k < 3; k++)
+            p[k] = i.rider_pos[k] + (len > 0 ? v->rider_slide * (d[k] / len) : 0.0f) - i.frame_pos[k];
+        set_point(b[BIKE_RIDER], b[BIKE_FRAME], p);
+        dBodySetRotation(b[BIKE_RIDER], dBodyGetRotation(b[BIKE_FRAME]));
+    } else {
+        // Added to the frame position as decoded, in float.
+        dBodySetPosition(b[BIKE_RIDER], v->frame_pos[0] + v->rider_offset[0], v->frame_pos[1] + v->rider_offset[1],
+                         v->frame_pos[2] + v->rider_offset[2]);
+        set_quaternion(b[BIKE_RIDER], v->rider_quat);
+    }
+
+    // Wheels on their axles, turned about -x by the axle angles.
+    rel(i.front_wheel.pos, i.fork_lower_pos, p);
+    set_point(b[BIKE_FRONT_WHEEL], b[BIKE_FORK_LOWER], p);
+    set_turned(b[BIKE_FRONT_WHEEL], b[BIKE_FORK_LOWER], -1, 0, 0, v->front_axle);
+    rel(i.rear_wheel.pos, i.swingarm_pos, p);
+    set_point(b[BIKE_REAR_WHEEL], b[BIKE_SWINGARM], p);
+    set_turned(b[BIKE_REAR_WHEEL], b[BIKE_SWINGARM], -1, 0, 0, v->rear_axle);
+}
+
+// A received crash: the first crashed state loosens the feet where they are now and detaches the
+// rider; the timer follows the sender's last 128 ticks.
+void start_or_follow_crash(Bike *bike, int left)
+{
+    if (bike->crash_timer <= 0) {
+        float feet[2][3];
+        rider_feet_positions(bike, feet[0], nullptr, feet[1], nullptr);
+        for (int f = 0; f < 2; f++) {
+            dVector3 vel;
+            dBodyGetPointVel(bike->bodies[BIKE_RIDER], feet[f][0], feet[f][1], feet[f][2], vel);
+            for (int k = 0; k < 3; k++) {
+                bike->crash_feet[2 * f][k] = feet[f][k];
+                bike->crash_feet[2 * f + 1][k] = (float)vel[k];
+            }
+        }
+    }
+    dJointAttach(bike->joints[BIKE_RIDER_JOINT], nullptr, nullptr);
+    bike->throttle = 0;
+    bike->crash_timer = left * 127 / 15 + 1;
+}
+
+// A riding state onto a crashed bike: the rider joint is attached again as it was made (rider at its
+// rest pose on the frame), then the rider gets back the pose it was given.
+void end_crash(Bike *bike)
+{
+    dBodyID rider = bike->bodies[BIKE_RIDER], frame = bike->bodies[BIKE_FRAME];
+    const dReal *p = dBodyGetPosition(rider);
+    const dReal *q = dBodyGetQuaternion(rider);
+    const dVector3 keep_p = {p[0], p[1], p[2], 0};
+    const dQuaternion keep_q = {q[0], q[1], q[2], q[3]};
+    const BikeInfo &i = bike->info;
+    float seat[3];
+    rel(i.rider_pos, i.frame_pos, seat);
+    set_point(rider, frame, seat);
+    dBodySetRotation(rider, dBodyGetRotation(frame));
+    dJointAttach(bike->joints[BIKE_RIDER_JOINT], rider, frame);
+    dBodySetPosition(rider, keep_p[0], keep_p[1], keep_p[2]);
+    dBodySetQuaternion(rider, keep_q);
+}
+
+// The highest gear from min(stored, 5) down to second that the model has, else first.
+int received_gear(const BikeInfo *info, int stored)
+{
+    for (int g = stored < BIKE_GEARS - 1 ? stored : BIKE_GEARS - 1; g >= 1; g--)
+        if (info->gear_ratios[g] > 0)
+            return g;
+    return 0;
+}
+
+void read_quaternions(const Bike *bike, float q[BIKE_BODY_COUNT][4])
+{
+    for (int b = 0; b < BIKE_BODY_COUNT; b++) {
+        const dReal *r = dBodyGetQuaternion(bike->bodies[b]);
+        for (int k = 0; k < 4; k++)
+            q[b][k] = (float)r[k];
+    }
+}
+
+void derive_velocities(Bike *bike, const float before[BIKE_BODY_COUNT][4], int ticks)
+{
+    float now[BIKE_BODY_COUNT][4];
+    read_quaternions(bike, now);
+    const double time = (double)ticks * g_sim_step;
+    for (int b = 0; b < BIKE_BODY_COUNT; b++) {
+        const dReal *p = dBodyGetPosition(bike->bodies[b]);
+        const float *old = bike->prev_positions[b];
+        dBodySetLinearVel(bike->bodies[b], (p[0] - old[0]) / time, (p[1] - old[1]) / time, (p[2] - old[2]) / time);
+        float w[3];
+        angular_velocity_between(before[b], now[b], w);
+        dBodySetAngularVel(bike->bodies[b], w[0] / ticks, w[1] / ticks, w[2] / ticks);
+    }
+}
+
+} // namespace
+
+void bike_unpack_state(Bike *bike, const uint8_t *bytes, int format, int ticks)
+{
+    const int fmt = format == PACKED_FORMAT_OLD ? PACKED_FORMAT_OLD : PACKED_FORMAT;
+    const PackedRanges ranges = packed_ranges_of(bike);
+    PackedValues v;
+    packed_state_decode(bytes, fmt, &ranges, &v);
+
+    const bool timed = g_tick > 0;
+    float before[BIKE_BODY_COUNT][4];
+    if (timed)
+        read_quaternions(bike, before);
+
+    place_bodies(bike, &v, fmt);
+
+    bool rise;
+    if ((v.status & 7) == PACKED_STATUS_CRASHED) {
+        start_or_follow_crash(bike, v.status >> 4);
+        rise = true;
+    } else {
+        if (bike->crash_timer != 0)
+            end_crash(bike);
+        bike->crash_timer = 0;
+        bike->gear = received_gear(&bike->info, v.status & 7);
+        bike->throttle = (float)(v.status >> 4) * (1.0f / 15.0f);
+        bike->throttle = bike->throttle > 1 ? 1.0f : bike->throttle;
+        rise = (v.status & 8) != 0;
+    }
+    loose_feet_step(bike);
+    if (rise) {
+        const float blend = bike->dab_blend + (float)(8 * g_sim_step);
+        bike->dab_blend = blend > 1 ? 1.0f : blend;
+    }
+    bike->engine_speed = v.engine_speed;
+
+    if (ticks > 0 && timed)
+        derive_velocities(bike, before, ticks);
+    for (int b = 0; b < BIKE_BODY_COUNT; b++) {
+        const dReal *p = dBodyGetPosition(bike->bodies[b]);
+        for (int k = 0; k < 3; k++)
+            bike->prev_positions[b][k] = (float)p[k];
+    }
+}
