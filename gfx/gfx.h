@@ -21,3 +21,5 @@
 #include "gfx/number_plate.h"
 // Per-frame drawing counters and the sound listener.
 #include "gfx/render_stats.h"
+// The GL calls of the ground: block targets, pass state, quads, terrain fans, loader housekeeping.
+#include "gfx/ground_gl.h"

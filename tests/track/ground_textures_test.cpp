@@ -1,0 +1,331 @@
+// The ground texture update without a GL context (render mode 2 through recording GL hooks): the
+// rebuild order, ring moves, the oldest mark, the retry of a failed framebuffer render, the decal
+// batches with the renderer work-around and the work-around detection.
+#include "core/globals.h"
+#include "gfx/gl_caps.h"
+#include "tests/support/log_capture.h"
+#include "tests/track/ground_draw_recorder.h"
+#include "tests/track/terrain_fixture.h"
+#include "track/terrain_lod.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+std::vector<std::tuple<int, int, int, int>> *s_built;
+
+void observe(int kind, int x, int z, int size)
+{
+    s_built->emplace_back(kind, x, z, size);
+}
+
+struct GroundTextures : TerrainTest {
+    RunOptions saved_options = g_run_options;
+    GroundRecording rec;
+    std::vector<std::tuple<int, int, int, int>> built;
+
+    void SetUp() override
+    {
+        make(8, 2.0f); // 4 x 4 finest blocks
+        g_run_options = run_options_defaults();
+        t->render_mode = 2;
+        g_ground_workaround = 0;
+        s_built = &built;
+        g_ground_build_observer = observe;
+        unsigned id = 1000;
+        for (auto &level : t->ring_textures)
+            for (auto &row : level)
+                for (unsigned &tex : row)
+                    tex = id++;
+    }
+    void TearDown() override
+    {
+        g_ground_build_observer = nullptr;
+        g_run_options = saved_options;
+        g_ground_workaround = -1;
+        TerrainTest::TearDown();
+    }
+    void view(float x, float z)
+    {
+        t->view_position[0] = x;
+        t->view_position[2] = z;
+    }
+    int unbuilt(int level)
+    {
+        int n = 0;
+        for (auto &row : t->ring_built[level])
+            for (int b : row)
+                n += b == 0;
+        return n;
+    }
+};
+
+TEST_F(GroundTextures, FirstUpdateBuildsEveryBlockThenOneRingCellPerCallCoarsestFirst)
+{
+    view(300.0f, 200.0f);
+    ground_update_textures(t);
+    ASSERT_EQ(built.size(), 17u);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(built[i], std::make_tuple(0, (i % 4) * 64, (i / 4) * 64, 64)) << i;
+    int bx5 = terrain_ring_base(150, 5, 8), bz5 = terrain_ring_base(100, 5, 8);
+    EXPECT_EQ(built[16], std::make_tuple(6, bx5 * 32, bz5 * 32, 32)) << "level 5 slot (0, 0)";
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(t->block_stamps[i], 0);
+    // Then one per call: the rest of level 5 row by row, then level 4 and so on down to level 0.
+    for (int call = 1; call < 96; call++) {
+        built.clear();
+        ground_update_textures(t);
+        ASSERT_EQ(built.size(), 1u) << call;
+        int level = 5 - call / 16, slot = call % 16;
+        int bx = terrain_ring_base(150, level, 8), bz = terrain_ring_base(100, level, 8);
+        EXPECT_EQ(built[0], std::make_tuple(1 + level, (bx + slot % 4) << level, (bz + slot / 4) << level, 1 << level))
+            << call;
+    }
+    built.clear();
+    ground_update_textures(t);
+    EXPECT_TRUE(built.empty()) << "nothing left to do";
+}
+
+TEST_F(GroundTextures, GroundTextureDetailLimitsTheRings)
+{
+    const int cases[][2] = {{6, 0}, {4, 32}, {0, 96}}; // detail level, ring cells built
+    for (const auto &c : cases) {
+        terrain_allocate_grids(t);
+        memset(t->ring_built, 0, sizeof t->ring_built);
+        memset(t->ring_stamps, 0, sizeof t->ring_stamps);
+        t->ring_centre_x = t->ring_centre_z = TERRAIN_RING_NOWHERE;
+        g_run_options.ground_texture_detail = c[0];
+        built.clear();
+        view(300.0f, 200.0f);
+        for (int call = 0; call < 120; call++)
+            ground_update_textures(t);
+        int rings = 0;
+        for (auto &b : built)
+            rings += std::get<0>(b) > 0;
+        EXPECT_EQ(rings, c[1]) << c[0];
+        t->ring_stamps[5][0][0] = 7; // a mark below the detail level is never served
+        built.clear();
+        ground_update_textures(t);
+        EXPECT_EQ(built.size(), c[0] <= 5 ? 1u : 0u);
+    }
+}
+
+TEST_F(GroundTextures, RingMovesKeepThePicturesOfCellsThatStay)
+{
+    view(300.0f, 200.0f);
+    for (int call = 0; call < 97; call++)
+        ground_update_textures(t);
+    const int n = 8;
+    // The texture of every (level, cell) before the move.
+    auto texture_of = [&](int level, int cx, int cz) {
+        int bx = terrain_ring_base(t->ring_centre_x, level, n), bz = terrain_ring_base(t->ring_centre_z, level, n);
+        int b = cx - bx, a = cz - bz;
+        return (a < 0 || a > 3 || b < 0 || b > 3) ? 0u : t->ring_textures[level][a][b];
+    };
+    int old_bx[RING_LEVELS], old_bz[RING_LEVELS];
+    unsigned before[RING_LEVELS][4][4];
+    for (int l = 0; l < RING_LEVELS; l++) {
+        old_bx[l] = terrain_ring_base(t->ring_centre_x, l, n);
+        old_bz[l] = terrain_ring_base(t->ring_centre_z, l, n);
+        for (int a = 0; a < 4; a++)
+            for (int b = 0; b < 4; b++)
+                before[l][a][b] = t->ring_textures[l][a][b];
+    }
+    // One level-2 cell (8 height cells, 16 ft) along +x.
+    built.clear();
+    view(300.0f + 16.0f, 200.0f);
+    ground_update_textures(t);
+    int coarsest_moved = -1;
+    for (int l = RING_LEVELS - 1; l >= 0; l--) {
+        int shift = abs(terrain_ring_base(t->ring_centre_x, l, n) - old_bx[l]);
+        int expect = shift >= 4 ? 16 : 4 * shift; // a column of four per cell moved
+        if (coarsest_moved < 0 && shift)
+            coarsest_moved = l;
+        EXPECT_EQ(unbuilt(l) + (l == coarsest_moved ? 1 : 0), expect) << "level " << l << " moved " << shift;
+    }
+    ASSERT_GE(coarsest_moved, 0);
+    EXPECT_EQ(unbuilt(0), 16) << "the finest level moved by four cells or more";
+    for (int l = 0; l < RING_LEVELS; l++) {
+        std::vector<unsigned> a(&before[l][0][0], &before[l][0][0] + 16), b(&t->ring_textures[l][0][0],
+                                                                            &t->ring_textures[l][0][0] + 16);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << "textures are permuted, never lost, at level " << l;
+        for (int aa = 0; aa < 4; aa++)
+            for (int bb = 0; bb < 4; bb++) {
+                int cx = old_bx[l] + bb, cz = old_bz[l] + aa;
+                unsigned now = texture_of(l, cx, cz);
+                if (now) {
+                    EXPECT_EQ(now, before[l][aa][bb]) << "a cell that stays keeps its picture, level " << l;
+                }
+            }
+    }
+    // The update built a cell that entered at the coarsest level that moved.
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(std::get<0>(built[0]), 1 + coarsest_moved);
+}
+
+TEST_F(GroundTextures, RingMovesCarryStampsAndClearCellsThatEntered)
+{
+    t->has_normal_map = 1;
+    t->ring_centre_x = t->ring_centre_z = 300;
+    const int n = 8;
+    for (int a = 0; a < 4; a++)
+        for (int b = 0; b < 4; b++) {
+            t->ring_built[3][a][b] = 1;
+            t->ring_stamps[3][a][b] = 10 * a + b + 1;
+            t->ring_normal_textures[3][a][b] = 500 + 4 * a + b;
+        }
+    int old_bx = terrain_ring_base(300, 3, n);
+    t->ring_centre_x = 300 - 16; // one level-3 cell towards -x
+    ASSERT_EQ(terrain_ring_base(t->ring_centre_x, 3, n), old_bx - 1);
+    ground_move_rings(t, 300, 300);
+    for (int a = 0; a < 4; a++) {
+        EXPECT_EQ(t->ring_built[3][a][0], 0);
+        EXPECT_EQ(t->ring_stamps[3][a][0], 0);
+        for (int b = 1; b < 4; b++) {
+            EXPECT_EQ(t->ring_stamps[3][a][b], 10 * a + (b - 1) + 1);
+            EXPECT_EQ(t->ring_normal_textures[3][a][b], 500u + 4 * a + (b - 1)) << "normal textures move too";
+        }
+        EXPECT_EQ(t->ring_normal_textures[3][a][0], 500u + 4 * a + 3) << "the leaving column's texture is reused";
+    }
+    ground_move_rings(t, TERRAIN_RING_NOWHERE, TERRAIN_RING_NOWHERE);
+    EXPECT_EQ(unbuilt(3), 16) << "from nowhere every cell is new";
+}
+
+TEST_F(GroundTextures, OldestMarkWinsAndTiesGoToTheFirstFound)
+{
+    struct Case {
+        int ring2, ring3, block5;
+        int kind, first;
+    } cases[] = {
+        {5, 5, 5, 1, 2},  // a tie: the lowest level first, and rings before blocks
+        {6, 5, 5, 1, 3},
+        {6, 6, 4, 2, 5},  // strictly older block
+        {0, 0, 0, 0, -1}, // nothing marked
+        {-1, 0, 3, 2, 5}, // only positive stamps count
+    };
+    for (const Case &c : cases) {
+        memset(t->ring_stamps, 0, sizeof t->ring_stamps);
+        for (int i = 0; i < 16; i++)
+            t->block_stamps[i] = 0;
+        t->ring_stamps[2][1][1] = c.ring2;
+        t->ring_stamps[3][0][0] = c.ring3;
+        t->block_stamps[5] = c.block5;
+        int out[3] = {-1, -1, -1};
+        EXPECT_EQ(ground_oldest_mark(t, 0, out), c.kind);
+        if (c.kind) {
+            EXPECT_EQ(out[0], c.first);
+        }
+    }
+    // Two ring slots of one level with the same stamp: row first, then column.
+    memset(t->ring_stamps, 0, sizeof t->ring_stamps);
+    for (int i = 0; i < 16; i++)
+        t->block_stamps[i] = 9;
+    t->ring_stamps[4][2][0] = 9;
+    t->ring_stamps[4][1][3] = 9;
+    int out[3];
+    ASSERT_EQ(ground_oldest_mark(t, 0, out), 1);
+    EXPECT_EQ(out[1], 1);
+    EXPECT_EQ(out[2], 3);
+}
+
+TEST_F(GroundTextures, FailedFramebufferRenderIsTriedAgain)
+{
+    t->render_mode = 3;
+    t->framebuffer = 7;
+    rec.record.target_result = 0;
+    int mark = g_message_ring.next;
+    view(300.0f, 200.0f);
+    ground_update_textures(t);
+    EXPECT_TRUE(built.empty());
+    EXPECT_NE(messages_since(mark).find("Framebuffer error 8cd6"), std::string::npos);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(t->block_stamps[i], -1) << "not stamped up to date";
+    EXPECT_EQ(unbuilt(5), 16);
+    // A marked block keeps its stamp too.
+    rec.record.target_result = 1;
+    ground_update_textures(t);
+    EXPECT_EQ(built.size(), 17u) << "every block and one ring cell once the target works";
+    for (int call = 0; call < 96; call++)
+        ground_update_textures(t);
+    t->block_stamps[3] = 42;
+    rec.record.target_result = 0;
+    built.clear();
+    ground_update_textures(t);
+    EXPECT_EQ(t->block_stamps[3], 42);
+    rec.record.target_result = 1;
+    ground_update_textures(t);
+    EXPECT_EQ(t->block_stamps[3], 0);
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(built[0], std::make_tuple(0, 3 * 64, 0, 64));
+}
+
+struct DecalCase {
+    float size;
+    int workaround;
+    int quads;
+};
+
+TEST_F(GroundTextures, DecalsAreBatchedPerTextureAndSplitOnTheWorkAroundRenderer)
+{
+    decal_bins_setup(t);
+    const DecalCase cases[] = {{512.0f, 1, 4}, {513.0f, 1, 16}, {512.0f, 0, 1}, {100.0f, 1, 1}};
+    for (const DecalCase &c : cases) {
+        decal_bins_free(t);
+        decal_bins_setup(t);
+        Decal d;
+        memset(&d, 0, sizeof d);
+        d.x = d.z = 256.0f;
+        d.size = c.size;
+        d.aspect = 1.0f;
+        d.angle = 0.3f;
+        d.texture = 11;
+        d.normal_texture = 0; // skipped in the normal pass only
+        d.specular_texture = 13;
+        decal_update_trig(&d);
+        grow_array_append(&t->decals, &d);
+        decal_bins_insert(t, 0);
+        g_ground_workaround = c.workaround;
+        for (int pass = 0; pass < 3; pass++) {
+            rec.record.quad_vertices.clear();
+            rec.record.binds.clear();
+            ground_draw_block_decals(t, 64, 64, 64, pass);
+            int expect = pass == GROUND_PASS_NORMAL ? 0 : c.quads;
+            EXPECT_EQ((int)rec.record.quad_vertices.size(), 4 * expect) << c.size << " pass " << pass;
+            if (expect) {
+                EXPECT_EQ(rec.record.binds, std::vector<unsigned>{pass ? 13u : 11u});
+                // The sub-quads together span the texture once.
+                float smax = 0.0f;
+                for (auto &v : rec.record.quad_vertices)
+                    smax = fmaxf(smax, v.v[0]);
+                EXPECT_FLOAT_EQ(smax, 1.0f);
+            }
+        }
+    }
+    decal_bins_free(t);
+}
+
+TEST_F(GroundTextures, WorkAroundFlagIsDecidedOnceFromTheRenderer)
+{
+    LogCapture log;
+    const char *saved = g_gl_caps.renderer;
+    g_gl_caps.renderer = "Mesa ATI Radeon X1270 (driver)";
+    g_ground_workaround = -1;
+    view(0.0f, 0.0f);
+    ground_update_textures(t);
+    EXPECT_EQ(g_ground_workaround, 1);
+    EXPECT_TRUE(log.has("Working around ATI Radeon X1270 bug"));
+    g_gl_caps.renderer = "llvmpipe";
+    ground_update_textures(t);
+    EXPECT_EQ(g_ground_workaround, 1) << "decided on the first call only";
+    g_ground_workaround = -1;
+    ground_update_textures(t);
+    EXPECT_EQ(g_ground_workaround, 0);
+    g_gl_caps.renderer = saved;
+}
+
+} // namespace
