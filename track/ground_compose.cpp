@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -25,20 +26,38 @@ bool cell_range(float p0, float p1, int T, int *first, int *last)
     return *last >= *first;
 }
 
-// One tile cell: the inner 7/8 of the tile picture's level with at most one texel per pixel, copied
-// by nearest texel.
-void paint_cell(uint8_t *pixels, int T, const Terrain *t, int tile, int cx, int cz, int size)
+// The pixel bounds of one column (or row) of cells: from p0 = c * T / size to p1 = (c + 1) * T / size.
+struct CellSpan {
+    float p0, p1;
+    int first, last;
+    bool any;
+};
+
+std::vector<CellSpan> cell_spans(int T, int size)
+{
+    std::vector<CellSpan> spans((size_t)size);
+    for (int c = 0; c < size; c++) {
+        CellSpan &s = spans[(size_t)c];
+        s.p0 = (float)(c * T) / (float)size;
+        s.p1 = (float)((c + 1) * T) / (float)size;
+        s.any = cell_range(s.p0, s.p1, T, &s.first, &s.last);
+    }
+    return spans;
+}
+
+// The level of a tile picture used for cells of one width and height: at most one texel a pixel.
+struct TileLevel {
+    float width, height; // the cell's, in pixels; 0 before the first use
+    const uint8_t *image;
+    int w, h;
+    float du, dv;
+};
+
+void choose_level(const Terrain *t, int tile, float width, float height, TileLevel *level)
 {
     const uint8_t *image = t->tile_images[tile];
     int w = t->tile_image_width[tile], h = t->tile_image_height[tile];
-    if (!ground_picture_ok(image, w, h))
-        return;
-    float px0 = (float)(cx * T) / (float)size, px1 = (float)((cx + 1) * T) / (float)size;
-    float py0 = (float)(cz * T) / (float)size, py1 = (float)((cz + 1) * T) / (float)size;
-    int col0, col1, row0, row1;
-    if (!cell_range(py0, py1, T, &row0, &row1) || !cell_range(px0, px1, T, &col0, &col1))
-        return;
-    float du = (float)w * 0.875f / (px1 - px0), dv = (float)h * 0.875f / (py1 - py0);
+    float du = (float)w * 0.875f / width, dv = (float)h * 0.875f / height;
     while (w > 1 && h > 1 && du > 1.0f && dv > 1.0f) {
         du *= 0.5f;
         dv *= 0.5f;
@@ -46,15 +65,31 @@ void paint_cell(uint8_t *pixels, int T, const Terrain *t, int tile, int cx, int 
         w /= 2;
         h /= 2;
     }
-    float u = ((float)col0 + 0.5f - px0) * du + (float)w * 0.0625f;
+    *level = {width, height, image, w, h, du, dv};
+}
+
+// One tile cell: the inner 7/8 of the tile picture's level with at most one texel per pixel, copied
+// by nearest texel. The level found is kept in cache for the next cell of the same tile and size.
+void paint_cell(uint8_t *pixels, int T, const Terrain *t, int tile, const CellSpan &col, const CellSpan &row,
+                TileLevel *cache)
+{
+    if (!ground_picture_ok(t->tile_images[tile], t->tile_image_width[tile], t->tile_image_height[tile]))
+        return;
+    float width = col.p1 - col.p0, height = row.p1 - row.p0;
+    if (cache->width != width || cache->height != height)
+        choose_level(t, tile, width, height, cache);
+    const uint8_t *image = cache->image;
+    const int w = cache->w, h = cache->h;
+    const float du = cache->du, dv = cache->dv;
+    float u = ((float)col.first + 0.5f - col.p0) * du + (float)w * 0.0625f;
     int64_t iu0 = ground_fixed(u), step = ground_fixed(du);
-    for (int py = row0; py <= row1; py++) {
-        float tv = ((float)py + 0.5f - py0) * dv + (float)h * 0.0625f;
+    for (int py = row.first; py <= row.last; py++) {
+        float tv = ((float)py + 0.5f - row.p0) * dv + (float)h * 0.0625f;
         int ty = tv > 0.0f ? (tv < (float)(h - 1) ? (int)tv : h - 1) : 0;
         const uint8_t *texels = image + (size_t)ty * (size_t)w * 4;
-        uint8_t *dst = pixels + ((size_t)py * (size_t)T + (size_t)col0) * 3;
+        uint8_t *dst = pixels + ((size_t)py * (size_t)T + (size_t)col.first) * 3;
         int64_t iu = iu0;
-        for (int px = col0; px <= col1; px++, dst += 3, iu += step) {
+        for (int px = col.first; px <= col.last; px++, dst += 3, iu += step) {
             int64_t tx = iu >> 16;
             const uint8_t *texel = texels + (size_t)(tx < w - 1 ? tx : w - 1) * 4;
             dst[0] = texel[0];
@@ -67,12 +102,19 @@ void paint_cell(uint8_t *pixels, int T, const Terrain *t, int tile, int cx, int 
 void paint_tiles(Terrain *t, uint8_t *pixels, int T, int x, int z, int size)
 {
     const int side = terrain_tiles_side(t->detail_level);
-    for (int cz = 0; cz < size; cz++)
+    const std::vector<CellSpan> spans = cell_spans(T, size);
+    std::vector<TileLevel> levels(TERRAIN_MAX_TILES, TileLevel{0.0f, 0.0f, nullptr, 0, 0, 0.0f, 0.0f});
+    for (int cz = 0; cz < size; cz++) {
+        const CellSpan &row = spans[(size_t)cz];
+        if (!row.any)
+            continue;
+        const uint8_t *cells = t->tilemap + (size_t)x + (size_t)side * (size_t)(z + cz);
         for (int cx = 0; cx < size; cx++) {
-            int tile = t->tilemap[(size_t)(x + cx) + (size_t)side * (size_t)(z + cz)];
-            if (t->tile_images[tile])
-                paint_cell(pixels, T, t, tile, cx, cz, size);
+            int tile = cells[cx];
+            if (spans[(size_t)cx].any && t->tile_images[tile])
+                paint_cell(pixels, T, t, tile, spans[(size_t)cx], row, &levels[(size_t)tile]);
         }
+    }
     t->composited_count += size * size;
 }
 

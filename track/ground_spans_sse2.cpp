@@ -26,31 +26,6 @@ inline __m128i load32(const uint8_t *p)
     return _mm_cvtsi32_si128(v);
 }
 
-inline void store_rgb(uint8_t *dst, __m128i bytes)
-{
-    uint32_t v = (uint32_t)_mm_cvtsi128_si32(bytes);
-    dst[0] = (uint8_t)v;
-    dst[1] = (uint8_t)(v >> 8);
-    dst[2] = (uint8_t)(v >> 16);
-}
-
-// The blend rule for a colour in the low four 16-bit lanes (R, G, B, A) with alpha a.
-inline void blend_lanes(uint8_t *dst, __m128i c16, int a)
-{
-    const __m128i zero = _mm_setzero_si128();
-    if (a == 255) {
-        store_rgb(dst, _mm_packus_epi16(c16, zero));
-        return;
-    }
-    if (a == 0)
-        return;
-    __m128i p16 = _mm_setr_epi16(dst[0], dst[1], dst[2], 0, 0, 0, 0, 0);
-    __m128i mix = _mm_add_epi16(_mm_mullo_epi16(c16, _mm_set1_epi16((short)a)),
-                                _mm_mullo_epi16(p16, _mm_set1_epi16((short)(255 - a))));
-    __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(mix, _mm_set1_epi16((short)0x8081)), 7);
-    store_rgb(dst, _mm_packus_epi16(q, zero));
-}
-
 // Weights (256 - f, f) in every pair of 16-bit lanes.
 inline __m128i pair_weights(int f)
 {
@@ -145,6 +120,27 @@ bool shade_chunk(uint8_t *dst, int count, const uint8_t *row0, const uint8_t *ro
     return true;
 }
 
+// Four consecutive positions p, p + dp, p + 2dp, p + 3dp, wrapping as the scalar steps do.
+inline __m128i four_positions(int p, int dp)
+{
+    int p1 = ground_wrap_add(p, dp), p2 = ground_wrap_add(p1, dp);
+    return _mm_setr_epi32(p, p1, p2, ground_wrap_add(p2, dp));
+}
+
+// Per lane: 0 for a negative position, else min(position >> shift, top).
+template <int shift> inline __m128i clamp_lanes(__m128i p, __m128i top)
+{
+    __m128i q = _mm_andnot_si128(_mm_srai_epi32(p, 31), _mm_srai_epi32(p, shift));
+    __m128i over = _mm_cmpgt_epi32(q, top);
+    return _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, q));
+}
+
+// Per lane the texel index column + row * w (both below 2^15, so one multiply-add of 16-bit pairs).
+inline __m128i texel_index(__m128i column, __m128i row, int w)
+{
+    return _mm_madd_epi16(_mm_or_si128(column, _mm_slli_epi32(row, 16)), _mm_set1_epi32(1 | (w << 16)));
+}
+
 } // namespace
 
 void mmx_blend_span_nearest(uint8_t *dst, int count, const uint8_t *image, int w, int h, int u, int v, int du,
@@ -152,21 +148,24 @@ void mmx_blend_span_nearest(uint8_t *dst, int count, const uint8_t *image, int w
 {
     if (!dst || count <= 0 || !ground_picture_ok(image, w, h))
         return;
-    const __m128i zero = _mm_setzero_si128();
-    for (int n = 0; n < count; n++, dst += 3) {
-        int tx = ground_nearest_pos(u, w), ty = ground_nearest_pos(v, h);
-        const uint8_t *t = image + ((size_t)ty * (size_t)w + (size_t)tx) * 4;
-        int a = t[3];
-        if (a == 255) {
-            dst[0] = t[0];
-            dst[1] = t[1];
-            dst[2] = t[2];
-        } else if (a != 0) {
-            blend_lanes(dst, _mm_unpacklo_epi8(load32(t), zero), a);
+    const __m128i right = _mm_set1_epi32(w - 1), bottom = _mm_set1_epi32(h - 1);
+    const __m128i step_u = _mm_set1_epi32(ground_wrap_add(ground_wrap_add(du, du), ground_wrap_add(du, du)));
+    const __m128i step_v = _mm_set1_epi32(ground_wrap_add(ground_wrap_add(dv, dv), ground_wrap_add(dv, dv)));
+    __m128i uu = four_positions(u, du), vv = four_positions(v, dv);
+    int n = 0;
+    for (; n + 4 <= count; n += 4, dst += 12) {
+        alignas(16) int32_t index[4];
+        __m128i column = clamp_lanes<16>(uu, right), row = clamp_lanes<16>(vv, bottom);
+        _mm_store_si128((__m128i *)index, texel_index(column, row, w));
+        for (int k = 0; k < 4; k++) {
+            const uint8_t *t = image + (size_t)index[k] * 4;
+            ground_blend_pixel(dst + 3 * k, t[0], t[1], t[2], t[3]);
         }
-        u = ground_wrap_add(u, du);
-        v = ground_wrap_add(v, dv);
+        uu = _mm_add_epi32(uu, step_u);
+        vv = _mm_add_epi32(vv, step_v);
     }
+    if (n < count)
+        ground_blend_span_nearest(dst, count - n, image, w, h, _mm_cvtsi128_si32(uu), _mm_cvtsi128_si32(vv), du, dv);
 }
 
 void mmx_blend_span_bilinear(uint8_t *dst, int count, const uint8_t *image, int w, int h, int u, int v, int du,
@@ -175,30 +174,44 @@ void mmx_blend_span_bilinear(uint8_t *dst, int count, const uint8_t *image, int 
     if (!dst || count <= 0 || !ground_picture_ok(image, w, h))
         return;
     const size_t right = w >= 2 ? 4 : 0, below = h >= 2 ? (size_t)w * 4 : 0;
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi32(255);
     const __m128i half = _mm_set1_epi32(32768), bias = _mm_set1_epi32(1 << 23);
-    u = ground_wrap_add(u, -32768);
-    v = ground_wrap_add(v, -32768);
-    for (int n = 0; n < count; n++, dst += 3) {
-        int tu = ground_bilinear_pos(u, w), tv = ground_bilinear_pos(v, h);
-        const uint8_t *p00 = image + ((size_t)(tv >> 8) * (size_t)w + (size_t)(tu >> 8)) * 4;
-        const uint8_t *p10 = p00 + below;
-        // (t00, t01) pairs of each channel of the two rows, blended along the row.
-        __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi8(load32(p00), load32(p00 + right)), zero);
-        __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi8(load32(p10), load32(p10 + right)), zero);
-        __m128i wx = pair_weights(tu & 255);
-        __m128i row_top = _mm_sub_epi32(_mm_madd_epi16(top, wx), half);
-        __m128i row_bottom = _mm_sub_epi32(_mm_madd_epi16(bottom, wx), half);
-        // (top, bottom) pairs of each channel, blended down the column.
-        __m128i rows = _mm_packs_epi32(row_top, row_bottom);
-        __m128i column = _mm_unpacklo_epi16(rows, _mm_srli_si128(rows, 8));
-        __m128i sum = _mm_add_epi32(_mm_madd_epi16(column, pair_weights(tv & 255)), bias);
-        __m128i c = _mm_srli_epi32(sum, 16);
-        int a = _mm_cvtsi128_si32(_mm_srli_si128(c, 12));
-        blend_lanes(dst, _mm_packs_epi32(c, zero), a);
-        u = ground_wrap_add(u, du);
-        v = ground_wrap_add(v, dv);
+    const __m128i u_top = _mm_set1_epi32(w >= 2 ? w * 256 - 257 : 0), v_top = _mm_set1_epi32(h >= 2 ? h * 256 - 257 : 0);
+    const __m128i step_u = _mm_set1_epi32(ground_wrap_add(ground_wrap_add(du, du), ground_wrap_add(du, du)));
+    const __m128i step_v = _mm_set1_epi32(ground_wrap_add(ground_wrap_add(dv, dv), ground_wrap_add(dv, dv)));
+    __m128i uu = four_positions(ground_wrap_add(u, -32768), du), vv = four_positions(ground_wrap_add(v, -32768), dv);
+    int n = 0;
+    for (; n + 4 <= count; n += 4) {
+        // Four pixels' 24.8 positions: texel indices and the pair weights (256 - f, f) of both axes.
+        alignas(16) int32_t index[4], wx[4], wy[4];
+        __m128i tu = clamp_lanes<8>(uu, u_top), tv = clamp_lanes<8>(vv, v_top);
+        _mm_store_si128((__m128i *)index, texel_index(_mm_srli_epi32(tu, 8), _mm_srli_epi32(tv, 8), w));
+        __m128i fx = _mm_and_si128(tu, low), fy = _mm_and_si128(tv, low);
+        _mm_store_si128((__m128i *)wx, _mm_or_si128(_mm_slli_epi32(fx, 16), _mm_sub_epi32(_mm_set1_epi32(256), fx)));
+        _mm_store_si128((__m128i *)wy, _mm_or_si128(_mm_slli_epi32(fy, 16), _mm_sub_epi32(_mm_set1_epi32(256), fy)));
+        for (int k = 0; k < 4; k++, dst += 3) {
+            const uint8_t *p00 = image + (size_t)index[k] * 4, *p10 = p00 + below;
+            // (t00, t01) pairs of each channel of the two rows, blended along the row.
+            __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi8(load32(p00), load32(p00 + right)), zero);
+            __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi8(load32(p10), load32(p10 + right)), zero);
+            __m128i wxk = _mm_set1_epi32(wx[k]);
+            __m128i row_top = _mm_sub_epi32(_mm_madd_epi16(top, wxk), half);
+            __m128i row_bottom = _mm_sub_epi32(_mm_madd_epi16(bottom, wxk), half);
+            // (top, bottom) pairs of each channel, blended down the column.
+            __m128i rows = _mm_packs_epi32(row_top, row_bottom);
+            __m128i column = _mm_unpacklo_epi16(rows, _mm_srli_si128(rows, 8));
+            __m128i sum = _mm_add_epi32(_mm_madd_epi16(column, _mm_set1_epi32(wy[k])), bias);
+            __m128i c = _mm_packs_epi32(_mm_srli_epi32(sum, 16), zero);
+            ground_blend_pixel(dst, _mm_extract_epi16(c, 0), _mm_extract_epi16(c, 1), _mm_extract_epi16(c, 2),
+                               _mm_extract_epi16(c, 3));
+        }
+        uu = _mm_add_epi32(uu, step_u);
+        vv = _mm_add_epi32(vv, step_v);
     }
+    // The last pixels from the positions reached (already half a texel back: add it again).
+    if (n < count)
+        ground_blend_span_bilinear(dst, count - n, image, w, h, ground_wrap_add(_mm_cvtsi128_si32(uu), 32768),
+                                   ground_wrap_add(_mm_cvtsi128_si32(vv), 32768), du, dv);
 }
 
 void mmx_shade_span(uint8_t *dst, int count, const uint8_t *shading, int S, int u, int v, int du)
