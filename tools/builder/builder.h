@@ -38,3 +38,4 @@ bool build_shapes(const BuilderContext &ctx);
 bool build_track_objects(const BuilderContext &ctx);
 bool build_track_tiles(const BuilderContext &ctx);
 bool build_track_corpus(const BuilderContext &ctx);
+bool build_packed_corpus(const BuilderContext &ctx);

@@ -19,6 +19,7 @@ static const BuilderStep k_steps[] = {
     {"track_objects", build_track_objects},
     {"track_tiles", build_track_tiles},
     {"track_corpus", build_track_corpus},
+    {"packed_corpus", build_packed_corpus},
 };
 
 int main(int argc, char **argv)
