@@ -1,8 +1,11 @@
 // Models against baselines over the same data: parsing a ".qm" file against reading the file and
 // parsing its numbers with std::from_chars, and skinning on the main processor (four weighted bones
 // per vertex, positions, normals and tangents) against one rigid transform of the same vertices.
-// The closing lines give each pair's ratio measured in this run. The models are written to a folder
-// below $TMPDIR (else /tmp), removed when the program ends.
+// When a display is there, skinning here and then drawing the moved vertices rigidly is timed against
+// drawing the same mesh in the same pose with the bones applied in the vertex program (both through
+// the lit program in one window, each frame cleared and finished with glFinish). The closing lines
+// give each pair's ratio measured in this run. The models are written to a folder below $TMPDIR
+// (else /tmp), removed when the program ends.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratio.h"
@@ -16,8 +19,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/globals.h"
 #include "core/stream.h"
+#include "gfx/gl_caps.h"
+#include "gfx/gl_funcs_internal.h"
+#include "gfx/image.h"
 #include "gfx/model.h"
+#include "gfx/shader.h"
+#include "platform/wexl_window.h"
 
 namespace {
 
@@ -251,12 +260,148 @@ void BM_SkinBaseline_OneTransform(benchmark::State &state)
     mesh_free_chain(m);
 }
 
+// --- Drawing the skinned mesh under a GL context ---
+
+enum { SIDE = 256 };
+
+// The window, the programs and the two copies of the skinned model: one read with shaders on (a display
+// list carrying weights and bone indices, the bind pose left in place), one with shaders off (no list,
+// its drawn vertices rewritten by every skinning). Set up by the first GL benchmark, so that the
+// benchmarks before it read models without a context and compile no display lists.
+struct GlBench {
+    bool tried;
+    const char *missing; // why the GL pair cannot run, null when it can
+    WexlWindow *window;
+    unsigned white; // a 1 x 1 white texture for the lit program to sample
+    Mesh *gpu;
+    Mesh *cpu;
+};
+GlBench g_gl;
+
+const char *gl_missing()
+{
+    if (g_gl.tried)
+        return g_gl.missing;
+    g_gl.tried = true;
+    g_gl.window = wexl_open_gl_window("Kelvarro model bench", SIDE, SIDE, 24, 8, 24, 0, 0);
+    if (!g_gl.window)
+        return g_gl.missing = "no display";
+    gl_detect_capabilities();
+    if (!g_gl_caps.arb_multitexture || shader_init_programs() != 1)
+        return g_gl.missing = "no GLSL programs or multitexturing on this driver";
+    const unsigned char texel[3] = {255, 255, 255};
+    g_gl.white = texture_upload(texel, 1, 1, 3);
+    g_run_options.shaders_on = 1;
+    g_gl.gpu = model_read_file(skinned_path().c_str());
+    g_run_options.shaders_on = 0;
+    g_gl.cpu = model_read_file(skinned_path().c_str());
+    g_run_options.shaders_on = 1;
+    if (!g_gl.gpu || !g_gl.cpu || !g_gl.gpu->display_list)
+        return g_gl.missing = "the skinned model did not load under GL";
+    return nullptr;
+}
+
+void gl_close()
+{
+    if (g_gl.gpu)
+        mesh_free_chain(g_gl.gpu);
+    if (g_gl.cpu)
+        mesh_free_chain(g_gl.cpu);
+    if (g_gl.window) {
+        if (g_gl.white)
+            glDeleteTextures(1, &g_gl.white);
+        delete_shader_programs();
+        wexl_close_gl_window(g_gl.window);
+    }
+    g_gl = GlBench{};
+}
+
+// The grid seen from above at an angle, white, lit by one sun without fog, through the lit program.
+void begin_skin_scene()
+{
+    glViewport(0, 0, SIDE, SIDE);
+    glClearColor(0.1f, 0.1f, 0.15f, 1);
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-12, 12, -12, 12, -40, 40);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat sun[4] = {0.4f, 0.7f, 0.6f, 0}, diffuse[4] = {0.8f, 0.8f, 0.8f, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, sun);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glFogf(GL_FOG_DENSITY, 0.0f);
+    const GLfloat grey[4] = {0.8f, 0.8f, 0.8f, 1}, ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, grey);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, g_gl.white);
+    glRotatef(50, 1, 0, 0);
+    glTranslatef(-5, 0, -5);
+    shader_use(SHADER_LIT);
+}
+
+void end_skin_scene()
+{
+    shader_use(SHADER_FIXED);
+    g_run_options.shaders_on = 1;
+}
+
+const float k_eye[3] = {0, 0, 0}, k_position[3] = {0, 0, 0}, k_rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+// Ours on this path: the bones applied here, then the moved vertices sent as arrays and drawn rigidly.
+void BM_SkinCpuDraw_Gl(benchmark::State &state)
+{
+    if (const char *why = gl_missing()) {
+        state.SkipWithError(why);
+        return;
+    }
+    Bones bones;
+    Mesh *m = g_gl.cpu;
+    begin_skin_scene();
+    g_run_options.shaders_on = 0;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        mesh_skin_cpu(m, bones.centres, bones.translations, bones.rotations, BONES);
+        model_draw(m, k_eye, k_position, k_rotation);
+        glFinish();
+    }
+    end_skin_scene();
+    state.SetItemsProcessed((int64_t)state.iterations() * m->vertex_count);
+}
+
+// The same pose with the bones applied by the vertex program to the mesh's display list.
+void BM_SkinGpuDraw_Gl_Baseline(benchmark::State &state)
+{
+    if (const char *why = gl_missing()) {
+        state.SkipWithError(why);
+        return;
+    }
+    Bones bones;
+    Mesh *m = g_gl.gpu;
+    begin_skin_scene();
+    g_run_options.shaders_on = 1;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model_draw_skinned(m, k_eye, k_position, k_rotation, bones.centres, bones.translations, bones.rotations,
+                           BONES);
+        glFinish();
+    }
+    end_skin_scene();
+    state.SetItemsProcessed((int64_t)state.iterations() * m->vertex_count);
+}
+
 BENCHMARK(BM_QmParse_Rigid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QmBaseline_Rigid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QmParse_Skinned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QmBaseline_Skinned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkinCpu)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkinBaseline_OneTransform)->Unit(benchmark::kMicrosecond);
+// Registered last: the window opens when the first of these runs.
+BENCHMARK(BM_SkinCpuDraw_Gl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SkinGpuDraw_Gl_Baseline)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
@@ -278,7 +423,15 @@ int main(int argc, char **argv)
     reporter.rate_ratio(".qm parsing (skinned) vs read + from_chars", "BM_QmParse_Skinned", "BM_QmBaseline_Skinned",
                         "bytes_per_second", 1e6, "MB/s");
     reporter.rate_ratio("CPU skinning vs one rigid transform", "BM_SkinCpu", "BM_SkinBaseline_OneTransform",
-                   "items_per_second", 1e6, "M vertices/s");
+                        "items_per_second", 1e6, "M vertices/s");
+    if (g_gl.missing) {
+        printf("CPU skinning + rigid draw vs skinning in the vertex program: skipped, %s\n", g_gl.missing);
+    } else if (g_gl.tried) {
+        reporter.time_ratio("CPU skinning + rigid draw vs skinning in the vertex program",
+                            "BM_SkinCpuDraw_Gl/real_time", "BM_SkinGpuDraw_Gl_Baseline/real_time");
+        printf("GL renderer: %s\n", g_gl_caps.renderer);
+    }
+    gl_close();
     benchmark::Shutdown();
     return 0;
 }
