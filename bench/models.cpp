@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratio.h"
+#include "tests/support/temp_folder.h"
 
 #include <charconv>
 #include <cmath>
@@ -78,14 +79,6 @@ long file_size(const std::string &path)
 
 const std::string &rigid_path();
 const std::string &skinned_path();
-
-// The folder and its two models go when the program ends.
-void remove_models()
-{
-    remove((g_dir + "/rigid.qm").c_str());
-    remove((g_dir + "/skinned.qm").c_str());
-    rmdir(g_dir.c_str());
-}
 
 const std::string &rigid_path()
 {
@@ -410,12 +403,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-bench-models-XXXXXX";
-    if (!mkdtemp(&pattern[0]))
-        return 1;
-    g_dir = pattern;
-    atexit(remove_models);
+    g_dir = temp_folder("bench-models");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.rate_ratio(".qm parsing (rigid) vs read + from_chars", "BM_QmParse_Rigid", "BM_QmBaseline_Rigid",
