@@ -6,7 +6,9 @@
 // - the row sums reach 65280, beyond a signed 16-bit lane, so they enter the second blend less 32768
 //   and 32768 * 256 is added back afterwards;
 // - the shading product pixel * sum (under 2^32) is formed in 64-bit lanes;
-// - the division by 255 of a mix below 65536 is (x * 0x8081) >> 23, exact over that range.
+// - positions, their clamps and texel indices of four pixels at a time are worked out in the vector
+//   lanes (the steps wrap as the scalar ones do); the blend rule itself is the scalar one, which for
+//   three channels costs less than moving a pixel into and out of the vector unit.
 // Without SSE2 in the target the fast names run the portable code.
 #include "track/ground_compose.h"
 #include "track/ground_compose_internal.h"
