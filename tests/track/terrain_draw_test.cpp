@@ -188,6 +188,7 @@ TEST_F(TerrainDraw, RandomFieldsAndCamerasDrawWithoutCracks)
     std::uniform_real_distribution<float> u(-0.2f, 1.2f);
     const float tolerances[] = {0.002f, 0.02f, 0.2f};
     for (int level : {7, 8}) {
+        terrain_free_grids(t); // make() forgets what it does not free
         make(level, level == 7 ? 2.0f : 1.5f);
         for (int field = 0; field < 3; field++) {
             random_field(rng, field * 2.0f, tolerances[field]);
