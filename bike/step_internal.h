@@ -1,0 +1,92 @@
+// Pieces shared by the physics step, the assists and the crash code: body reads as floats, the
+// frame's axes, one-step joints in the contact group.
+#pragma once
+#include <ode/ode.h>
+
+#include "bike/bike.h"
+#include "bike/vec3_internal.h"
+
+inline V3 v3d(const dReal *p)
+{
+    return V3{(float)p[0], (float)p[1], (float)p[2]};
+}
+inline V3 body_position(dBodyID b)
+{
+    return v3d(dBodyGetPosition(b));
+}
+inline V3 body_velocity(dBodyID b)
+{
+    return v3d(dBodyGetLinearVel(b));
+}
+inline V3 body_angular_velocity(dBodyID b)
+{
+    return v3d(dBodyGetAngularVel(b));
+}
+// Column k of the body's rotation: its x, y or z axis in the world.
+inline V3 body_axis(dBodyID b, int k)
+{
+    const dReal *r = dBodyGetRotation(b);
+    return V3{(float)r[k], (float)r[4 + k], (float)r[8 + k]};
+}
+// World position of a body-frame point.
+inline V3 body_point(dBodyID b, V3 p)
+{
+    dVector3 w;
+    dBodyGetRelPointPos(b, p.x, p.y, p.z, w);
+    return v3d(w);
+}
+// Velocity of the body at a world point.
+inline V3 body_point_velocity(dBodyID b, V3 p)
+{
+    dVector3 w;
+    dBodyGetPointVel(b, p.x, p.y, p.z, w);
+    return v3d(w);
+}
+inline V3 vector_to_world(dBodyID b, V3 v)
+{
+    dVector3 w;
+    dBodyVectorToWorld(b, v.x, v.y, v.z, w);
+    return v3d(w);
+}
+inline V3 vector_from_world(dBodyID b, V3 v)
+{
+    dVector3 w;
+    dBodyVectorFromWorld(b, v.x, v.y, v.z, w);
+    return v3d(w);
+}
+inline void add_torque(dBodyID b, V3 t)
+{
+    dBodyAddTorque(b, t.x, t.y, t.z);
+}
+inline void add_force(dBodyID b, V3 f)
+{
+    dBodyAddForce(b, f.x, f.y, f.z);
+}
+inline float absf(float x)
+{
+    return x < 0 ? -x : x;
+}
+inline float minf(float a, float b)
+{
+    return b < a ? b : a;
+}
+inline float maxf(float a, float b)
+{
+    return b > a ? b : a;
+}
+
+// The body's pose as floats: position and the rotation row by row.
+void body_pose(dBodyID b, float position[3], float rotation[9]);
+// The steering axis in bike coordinates: from the fork lower point to the fork upper point, unit.
+V3 bike_steering_axis(const Bike *bike);
+// A one-step angular motor (in the contact group) between body and the world with one global axis.
+void one_step_angular_motor(dBodyID body, V3 axis, float velocity, float max_torque);
+// A one-step soft contact (mode soft ERP | soft CFM, no friction) between b1 (first) and b2.
+void one_step_soft_contact(dBodyID b1, dBodyID b2, V3 point, V3 normal, float depth, double erp, double cfm);
+// The ground height under (x, z) on g_terrain, 0 without a terrain.
+float ground_height(float x, float z);
+// Above 0 when the wheel touched the ground in this tick's contact pass.
+inline int wheel_down(const WheelContact &c)
+{
+    return c.state.depth > 0;
+}

@@ -1,0 +1,118 @@
+// The headless race tick and the placing of a bike on the ground.
+#include "bike/tick_harness.h"
+#include "bike/bike_step.h"
+#include "bike/body_set.h"
+#include "bike/crash.h"
+#include "bike/physics.h"
+#include "bike/step_internal.h"
+
+#include "core/core.h"
+#include "core/globals.h"
+#include "track/terrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Ordered {
+    Bike *bike;
+    float speed2;
+    int index;
+};
+
+int finite3(const dReal *p, int n)
+{
+    for (int k = 0; k < n; k++)
+        if (!std::isfinite(p[k]))
+            return 0;
+    return 1;
+}
+
+} // namespace
+
+int harness_collide(Bike *const *bikes, int count, int flags)
+{
+    Ordered order[HARNESS_MAX_BIKES];
+    int n = 0;
+    count = count > HARNESS_MAX_BIKES ? HARNESS_MAX_BIKES : count;
+    for (int i = 0; i < count; i++) {
+        if (!bikes[i])
+            continue;
+        bike_collide_ground(bikes[i]);
+        V3 v = body_velocity(bikes[i]->bodies[BIKE_FRAME]);
+        order[n++] = Ordered{bikes[i], dot(v, v), i};
+    }
+    if (flags & HARNESS_NO_PAIRS)
+        return 0;
+    std::sort(order, order + n, [](const Ordered &a, const Ordered &b) {
+        return a.speed2 != b.speed2 ? a.speed2 > b.speed2 : a.index < b.index;
+    });
+    int touched = 0;
+    for (int i = 0; i < n; i++)
+        for (int k = i + 1; k < n; k++) {
+            int m = (flags & HARNESS_NO_BOUNDING) ? bike_collide_bikes_unbounded(order[i].bike, order[k].bike, 0)
+                                                  : bike_collide_bikes(order[i].bike, order[k].bike, 0);
+            touched += m != 0;
+        }
+    return touched;
+}
+
+int bike_bodies_finite(const Bike *bike, int *bad_body)
+{
+    for (int b = 0; b < BIKE_BODY_COUNT; b++) {
+        dBodyID body = bike->bodies[b];
+        if (!finite3(dBodyGetPosition(body), 3) || !finite3(dBodyGetQuaternion(body), 4) ||
+            !finite3(dBodyGetLinearVel(body), 3) || !finite3(dBodyGetAngularVel(body), 3)) {
+            if (bad_body)
+                *bad_body = b;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int harness_tick(Bike *const *bikes, int count, int flags)
+{
+    count = count > HARNESS_MAX_BIKES ? HARNESS_MAX_BIKES : count;
+    harness_collide(bikes, count, flags);
+    dWorldStep(g_physics.world, g_sim_step);
+    dJointGroupEmpty(g_physics.contacts);
+    for (int i = 0; i < count; i++)
+        if (bikes[i])
+            bike_step(bikes[i], 1);
+    g_tick = g_tick + 1;
+    if (!(flags & HARNESS_CHECK_FINITE))
+        return 1;
+    int ok = 1;
+    for (int i = 0; i < count; i++) {
+        int bad = 0;
+        if (bikes[i] && !bike_bodies_finite(bikes[i], &bad)) {
+            print_messagef("tick %d: bike %d body %d is not finite", g_tick, i, bad);
+            ok = 0;
+        }
+    }
+    return ok;
+}
+
+void harness_place_bike(Bike *bike, float x, float z, float heading)
+{
+    bike_reset(bike);
+    bike_rotate(bike, 0, 1, 0, heading);
+    V3 f = body_position(bike->bodies[BIKE_FRAME]);
+    bike_move(bike, x - f.x, 0, z - f.z);
+    // Down (or up) until the tyre over the higher ground is 1/16 ft into it.
+    float dy = -1e30f;
+    const WheelContact *wheels[2] = {&bike->front_contact, &bike->rear_contact};
+    for (const WheelContact *w : wheels) {
+        V3 p = body_position(w->body);
+        float bottom = p.y - w->ring_radius - w->tube_radius;
+        dy = maxf(dy, ground_height(p.x, p.z) - bottom);
+    }
+    bike_move(bike, 0, dy - 0.0625f, 0);
+    for (int step = 0; step < 4096 && bike_collide_ground(bike); step++) {
+        dJointGroupEmpty(g_physics.contacts);
+        bike_move(bike, 0, 0.015625f, 0);
+    }
+    dJointGroupEmpty(g_physics.contacts);
+}
