@@ -95,10 +95,37 @@ int harness_tick(Bike *const *bikes, int count, int flags)
     return ok;
 }
 
+namespace {
+
+// The reset pose turned by R about the world origin.
+void turn_reset_pose(Bike *bike, const dMatrix3 R)
+{
+    for (dBodyID body : bike->bodies) {
+        const dReal *p = dBodyGetPosition(body);
+        dVector3 q;
+        for (int k = 0; k < 3; k++)
+            q[k] = R[4 * k] * p[0] + R[4 * k + 1] * p[1] + R[4 * k + 2] * p[2];
+        dBodySetRotation(body, R);
+        dBodySetPosition(body, q[0], q[1], q[2]);
+    }
+}
+
+} // namespace
+
 void harness_place_bike(Bike *bike, float x, float z, float heading)
 {
+    harness_place_bike_leaning(bike, x, z, heading, 0);
+}
+
+void harness_place_bike_leaning(Bike *bike, float x, float z, float heading, float lean)
+{
     bike_reset(bike);
-    bike_rotate(bike, 0, 1, 0, heading);
+    dMatrix3 yaw, roll, R;
+    dRFromAxisAndAngle(yaw, 0, 1, 0, heading);
+    // The bike points along -z: a roll to the left turns its up axis toward -x, about +z.
+    dRFromAxisAndAngle(roll, 0, 0, 1, lean);
+    dMultiply0_333(R, yaw, roll);
+    turn_reset_pose(bike, R);
     V3 f = body_position(bike->bodies[BIKE_FRAME]);
     bike_move(bike, x - f.x, 0, z - f.z);
     // Down (or up) until the tyre over the higher ground is 1/16 ft into it.
@@ -115,4 +142,23 @@ void harness_place_bike(Bike *bike, float x, float z, float heading)
         bike_move(bike, 0, 0.015625f, 0);
     }
     dJointGroupEmpty(g_physics.contacts);
+}
+
+void harness_set_velocity(Bike *bike, const float v[3])
+{
+    for (dBodyID body : bike->bodies) {
+        dBodySetLinearVel(body, v[0], v[1], v[2]);
+        dBodySetAngularVel(body, 0, 0, 0);
+    }
+    // Rolling forward (along -z of the frame) turns a wheel about -x at speed / radius.
+    V3 forward = -body_axis(bike->bodies[BIKE_FRAME], 2);
+    float along = dot(v3(v), forward);
+    const WheelContact *wheels[2] = {&bike->front_contact, &bike->rear_contact};
+    for (const WheelContact *w : wheels) {
+        V3 axle = vector_to_world(w->body, V3{1, 0, 0}) * (-along / (w->ring_radius + w->tube_radius));
+        dBodySetAngularVel(w->body, axle.x, axle.y, axle.z);
+    }
+    // The rider has been moving like that for the last ticks (the crush test reads them).
+    for (float *sample : bike->rider_velocity_samples)
+        v3_store(sample, v3(v));
 }

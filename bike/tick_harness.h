@@ -25,3 +25,9 @@ int bike_bodies_finite(const Bike *bike, int *bad_body);
 // -z), its tyres just clear of the ground: lowered into it and then lifted in steps of 1/64 ft while
 // bike_collide_ground reports a contact, and the contact group emptied, as a race start does.
 void harness_place_bike(Bike *bike, float x, float z, float heading);
+// The same rolled by lean about the bike's own long axis first (positive leans to the rider's left), so
+// that the tyres meet the ground beside the line they stand on.
+void harness_place_bike_leaning(Bike *bike, float x, float z, float heading, float lean);
+// Every body's linear velocity becomes v, each wheel spins as if rolling at v along the bike, and the
+// rider's velocity samples read v, as if it had moved so for a while.
+void harness_set_velocity(Bike *bike, const float v[3]);
