@@ -3,7 +3,7 @@
 // and removal marks the ground textures under the decal out of date.
 #include "track/terrain.h"
 
-#include "core/globals.h"
+#include "track/terrain_lod.h"
 
 #include <cmath>
 #include <cstring>
@@ -80,11 +80,6 @@ int cell_bound(const Terrain *t, float v)
     if (v > (float)t->size)
         return t->size;
     return (int)v;
-}
-
-int clamp_block(int v, int top)
-{
-    return v < 0 ? 0 : (v > top ? top : v);
 }
 
 } // namespace
@@ -207,33 +202,6 @@ void terrain_mark_decal_blocks(Terrain *t, int i)
     decal_half_extents(d, &ex, &ez);
     int xa = cell_bound(t, (d->x - ex) / s), xb = cell_bound(t, (d->x + ex) / s);
     int za = cell_bound(t, (d->z - ez) / s), zb = cell_bound(t, (d->z + ez) / s);
-    int n = t->detail_level;
-    if (t->block_stamps) {
-        int top = terrain_blocks_side(n) - 1;
-        int c0 = clamp_block(xa < 0 ? -1 : xa >> 7, top), c1 = clamp_block(xb < 0 ? -1 : xb >> 7, top);
-        int r0 = clamp_block(za < 0 ? -1 : za >> 7, top), r1 = clamp_block(zb < 0 ? -1 : zb >> 7, top);
-        for (int row = r0; row <= r1; row++)
-            for (int col = c0; col <= c1; col++) {
-                int &stamp = t->block_stamps[(size_t)row * (size_t)(top + 1) + (size_t)col];
-                if (stamp == 0)
-                    stamp = t->generation;
-            }
-    }
-    int level = g_run_options.ground_texture_detail;
-    for (int r = level < 0 ? 0 : level; r < RING_LEVELS; r++) {
-        int bx = terrain_ring_base(t->ring_centre_x, r, n);
-        int bz = terrain_ring_base(t->ring_centre_z, r, n);
-        for (int a = 0; a < RING_SIDE; a++) {
-            int z_start = (bz + a) << (r + 1), z_end = (bz + a + 1) << (r + 1);
-            if (z_start > zb || z_end < za)
-                continue;
-            for (int b = 0; b < RING_SIDE; b++) {
-                int x_start = (bx + b) << (r + 1), x_end = (bx + b + 1) << (r + 1);
-                if (x_start > xb || x_end < xa)
-                    continue;
-                if (t->ring_stamps[r][a][b] == 0)
-                    t->ring_stamps[r][a][b] = t->generation;
-            }
-        }
-    }
+    // The same marks as any other change of the ground: blocks and ring cells, never a stamp of 0.
+    terrain_mark_ground(t, xa, za, xb, zb);
 }

@@ -205,4 +205,16 @@ TEST_F(DecalTest, GroundMarks)
     add(std::numeric_limits<float>::quiet_NaN(), 10, 1);
 }
 
+// Before the first frame the generation is still 0: a decal's marks must not read as "up to date".
+TEST_F(DecalTest, MarksBeforeTheFirstFrameAreNotLost)
+{
+    g_run_options.ground_texture_detail = 5;
+    t->generation = 0;
+    t->ring_centre_x = t->ring_centre_z = 100;
+    add(10, 10, 4);
+    EXPECT_NE(t->block_stamps[0], 0) << "the block under the decal is marked";
+    EXPECT_NE(t->ring_stamps[5][0][0], 0) << "and the ring cell of level 5 under it";
+    EXPECT_EQ(t->block_stamps[3], 0);
+}
+
 } // namespace
