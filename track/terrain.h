@@ -230,7 +230,8 @@ void tile_fit_transition(Terrain *terrain, int i, int k, int tile, int corners);
 // a start more than S samples outside the grid; 1 when the walk ran. Writes only inside the grid and
 // while ground_locked is clear. The walk stops once it is outside the grid and moving away.
 int terrain_settle(Terrain *terrain, int i, int k, const float direction[3], float amount, int skip_first);
-// One height write of the editing operations: refused while locked or outside the grid; sets
+// One height write of the editing operations: refused while locked, outside the grid or for a height
+// that is not finite; sets
 // ground_modified and widens max_height / min_height. 1 when written.
 int terrain_write_height(Terrain *terrain, int i, int k, float height);
 

@@ -32,7 +32,8 @@ inline int64_t outside_by(const Terrain *t, int v)
 
 int terrain_write_height(Terrain *t, int i, int k, float height)
 {
-    if (t->ground_locked || !inside_grid(t, i, k))
+    // A height that overflowed (huge amounts added up) would poison every query: it is not written.
+    if (t->ground_locked || !inside_grid(t, i, k) || !std::isfinite(height))
         return 0;
     t->heights[(size_t)i + (size_t)t->size * (size_t)k] = height;
     t->ground_modified = 1;

@@ -5,6 +5,7 @@
 #include "track/lighting.h"
 #include "track/terrain_lod.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -487,6 +488,13 @@ TEST_F(LightTest, DeformationRefusesBadInputAndClipsToTheGrid)
     // A centre past the edge still reaches the samples within the radius.
     ASSERT_EQ(terrain_relight_area(t, -2.0f, 20.0f, 4.0f, 1.0f), 1);
     EXPECT_EQ(h(0, 10), 11.5f); // d = 1 cell of 2: u = 0.5
+
+    // Huge finite amounts that add up past the float range leave the last finite heights.
+    ASSERT_EQ(terrain_relight_area(t, 100.0f, 100.0f, 8.0f, FLT_MAX), 1);
+    ASSERT_EQ(terrain_relight_area(t, 100.0f, 100.0f, 8.0f, FLT_MAX), 1);
+    EXPECT_TRUE(std::isfinite(h(50, 50)));
+    EXPECT_TRUE(std::isfinite(t->max_height));
+    EXPECT_TRUE(std::isfinite(terrain_height_at(t, 100.0f, 100.0f)));
 }
 
 } // namespace

@@ -388,6 +388,8 @@ TEST_F(TerrainTest, HeightWritesWidenTheRange)
     EXPECT_TRUE(terrain_write_height(t, 256, 256, -2.0f));
     EXPECT_FALSE(terrain_write_height(t, 257, 0, 100.0f));
     EXPECT_FALSE(terrain_write_height(t, 0, -1, 100.0f));
+    EXPECT_FALSE(terrain_write_height(t, 1, 1, k_inf)) << "a height that overflowed is not written";
+    EXPECT_FALSE(terrain_write_height(t, 1, 1, k_nan));
     EXPECT_EQ(t->max_height, 7.0f);
     EXPECT_EQ(t->min_height, -2.0f);
     EXPECT_EQ(h(3, 4), 7.0f);
