@@ -19,7 +19,19 @@ struct Ordered {
     Bike *bike;
     float speed2;
     int index;
+    V3 centre;    // the frame's position
+    float radius; // bike_bounding_radius, with the margin of bike_collide_bikes
 };
+
+// The spheres of two bikes apart: bike_collide_bikes would find nothing. Each bike's sphere is taken
+// once a tick here rather than once a pair.
+bool apart(const Ordered &a, const Ordered &b)
+{
+    V3 d = b.centre - a.centre;
+    float r = a.radius + b.radius;
+    float dd = dot(d, d);
+    return !(dd < r * r) && std::isfinite(dd);
+}
 
 int finite3(const dReal *p, int n)
 {
@@ -41,7 +53,9 @@ int harness_collide(Bike *const *bikes, int count, int flags)
             continue;
         bike_collide_ground(bikes[i]);
         V3 v = body_velocity(bikes[i]->bodies[BIKE_FRAME]);
-        order[n++] = Ordered{bikes[i], dot(v, v), i};
+        float r = bike_bounding_radius(bikes[i]);
+        order[n++] = Ordered{bikes[i], dot(v, v), i, body_position(bikes[i]->bodies[BIKE_FRAME]),
+                             r * 1.001f + 0.005f};
     }
     if (flags & HARNESS_NO_PAIRS)
         return 0;
@@ -51,8 +65,11 @@ int harness_collide(Bike *const *bikes, int count, int flags)
     int touched = 0;
     for (int i = 0; i < n; i++)
         for (int k = i + 1; k < n; k++) {
-            int m = (flags & HARNESS_NO_BOUNDING) ? bike_collide_bikes_unbounded(order[i].bike, order[k].bike, 0)
-                                                  : bike_collide_bikes(order[i].bike, order[k].bike, 0);
+            int m;
+            if (flags & HARNESS_NO_BOUNDING)
+                m = bike_collide_bikes_unbounded(order[i].bike, order[k].bike, 0);
+            else
+                m = apart(order[i], order[k]) ? 0 : bike_collide_bikes(order[i].bike, order[k].bike, 0);
             touched += m != 0;
         }
     return touched;

@@ -1,0 +1,246 @@
+// The race tick of whole bikes on flat generated ground: collisions, world step, the contact group
+// emptied and the physics step, for 1, 10, 16, 40 and 160 riders spread apart as along a race start.
+// The floor is ODE's bare world step of the same bodies and joints, without the game's forces and
+// contacts (gravity off, so the set stays where it is). Then the bike-to-bike pass of 160 riders
+// apart, with and without the whole-bike bounding test, and a crowded start of 16 touching bikes,
+// whose contacts join the bikes into one island.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_ratio.h"
+
+#include "bike/assembly.h"
+#include "bike/bike_controls.h"
+#include "bike/bike_step.h"
+#include "bike/crash.h"
+#include "bike/physics.h"
+#include "bike/tick_harness.h"
+#include "core/globals.h"
+#include "track/terrain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<Terrain> s_ground;
+
+void make_ground()
+{
+    s_ground.reset(new Terrain());
+    Terrain *t = s_ground.get();
+    terrain_reset(t);
+    terrain_set_dimensions(t, 7, 2.0f);
+    terrain_allocate_grids(t);
+    TileInfo tile;
+    TileTextureLoaders saved = g_tile_loaders;
+    g_tile_loaders = TileTextureLoaders{nullptr, nullptr};
+    tile_info_defaults(&tile);
+    g_tile_loaders = saved;
+    terrain_store_tile(t, 0, &tile, 0);
+    t->tile_count = 1;
+    for (int i = 0; i < t->size * t->size; i++)
+        t->heights[i] = 0;
+    g_terrain = t;
+}
+
+struct Field {
+    std::vector<Bike *> bikes;
+    ~Field()
+    {
+        dJointGroupEmpty(g_physics.contacts);
+        for (Bike *b : bikes)
+            bike_free(b);
+    }
+};
+
+// n riders apart in rows of 16, 24 ft side by side and 24 ft front to back, settled for half a second,
+// then rolling at 30 ft/s in gear with the throttle half open.
+void spread(Field *f, int n, float spacing = 24, float row_gap = 24, int per_row = 16)
+{
+    for (int i = 0; i < n; i++) {
+        Bike *b = bike_create("crf450(2013)", i, "1", nullptr, nullptr, nullptr, nullptr);
+        harness_place_bike(b, 64 + spacing * (float)(i % per_row), 64 + row_gap * (float)(i / per_row), 0);
+        f->bikes.push_back(b);
+    }
+    for (int k = 0; k < 64; k++)
+        harness_tick(f->bikes.data(), n, 0);
+    const float v[3] = {0, 0, -30};
+    for (Bike *b : f->bikes)
+        harness_set_velocity(b, v);
+}
+
+void drive(Field *f)
+{
+    for (Bike *b : f->bikes) {
+        bike_set_clutch(b, 1);
+        bike_set_throttle(b, 0.5f);
+        bike_set_gear(b, 2);
+    }
+}
+
+void BM_RaceTick(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    Field f;
+    spread(&f, n);
+    int ticks = 0;
+    for (auto _ : state) {
+        drive(&f);
+        harness_tick(f.bikes.data(), n, 0);
+        // Back to the start line before the rows run off the ground.
+        if (++ticks % 1024 == 0) {
+            state.PauseTiming();
+            for (int i = 0; i < n; i++)
+                harness_place_bike(f.bikes[i], 64 + 24.0f * (float)(i % 16), 500 - 24.0f * (float)(i / 16), 0);
+            const float v[3] = {0, 0, -30};
+            for (Bike *b : f.bikes)
+                harness_set_velocity(b, v);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["riders"] = n;
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RaceTick)->Arg(1)->Arg(10)->Arg(16)->Arg(40)->Arg(160)->UseRealTime();
+
+void BM_BareWorldStep(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    Field f;
+    spread(&f, n);
+    dWorldSetGravity(g_physics.world, 0, 0, 0);
+    for (Bike *b : f.bikes)
+        for (dBodyID body : b->bodies) {
+            dBodySetLinearVel(body, 0, 0, 0);
+            dBodySetAngularVel(body, 0, 0, 0);
+        }
+    for (auto _ : state)
+        dWorldStep(g_physics.world, g_sim_step);
+    dWorldSetGravity(g_physics.world, 0, -32, 0);
+    state.counters["riders"] = n;
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_BareWorldStep)->Arg(1)->Arg(10)->Arg(16)->Arg(40)->Arg(160)->UseRealTime();
+
+void pairs(benchmark::State &state, int bounded)
+{
+    Field f;
+    spread(&f, 160);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(harness_collide(f.bikes.data(), 160, bounded ? 0 : HARNESS_NO_BOUNDING));
+        dJointGroupEmpty(g_physics.contacts);
+    }
+    state.SetItemsProcessed(state.iterations() * 160 * 159 / 2);
+}
+void BM_BikePairsBounded(benchmark::State &state)
+{
+    pairs(state, 1);
+}
+void BM_BikePairsUnbounded(benchmark::State &state)
+{
+    pairs(state, 0);
+}
+BENCHMARK(BM_BikePairsBounded)->UseRealTime();
+BENCHMARK(BM_BikePairsUnbounded)->UseRealTime();
+
+// The ground pass alone of the same 160 riders: what the pair pass adds on top of it.
+void BM_GroundPass160(benchmark::State &state)
+{
+    Field f;
+    spread(&f, 160);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(harness_collide(f.bikes.data(), 160, HARNESS_NO_PAIRS));
+        dJointGroupEmpty(g_physics.contacts);
+    }
+}
+BENCHMARK(BM_GroundPass160)->UseRealTime();
+
+// 16 bikes 3 ft apart side by side and 7 ft front to back, pushing into each other.
+void BM_CrowdedStart(benchmark::State &state)
+{
+    Field f;
+    spread(&f, 16, 3, 7, 4);
+    int ticks = 0;
+    for (auto _ : state) {
+        for (size_t k = 0; k < f.bikes.size(); k++) {
+            bike_set_clutch(f.bikes[k], 1);
+            bike_set_throttle(f.bikes[k], 0.5f);
+            bike_set_steering(f.bikes[k], k % 2 ? 0.3f : -0.3f);
+        }
+        harness_tick(f.bikes.data(), 16, 0);
+        if (++ticks % 256 == 0) {
+            state.PauseTiming();
+            for (int i = 0; i < 16; i++)
+                harness_place_bike(f.bikes[i], 250 + 3.0f * (float)(i % 4), 300 + 7.0f * (float)(i / 4), 0);
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 16);
+}
+BENCHMARK(BM_CrowdedStart)->UseRealTime();
+
+// The data folder beside the benchmark's build folder when KV_HOME is not set (the bike's shapes).
+void find_data()
+{
+    if (getenv("KV_HOME"))
+        return;
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return;
+    exe[n] = 0;
+    std::string dir(exe);
+    dir = dir.substr(0, dir.rfind('/'));
+    dir = dir.substr(0, dir.rfind('/')) + "/game";
+    setenv("KV_HOME", dir.c_str(), 1);
+}
+
+void report(RatioReporter &r)
+{
+    for (int n : {1, 10, 16, 40, 160}) {
+        std::string ours = "BM_RaceTick/" + std::to_string(n) + "/real_time";
+        std::string base = "BM_BareWorldStep/" + std::to_string(n) + "/real_time";
+        double t = r.seconds(ours), f = r.seconds(base);
+        if (t <= 0 || f <= 0)
+            continue;
+        printf("%3d riders: tick %.1f us (%.2f us a rider), bare world step %.1f us, ours / floor = %.2f, "
+               "real-time factor %.1f\n",
+               n, t * 1e6, t * 1e6 / n, f * 1e6, t / f, 1 / (t * 128));
+    }
+    printf("collision pass of 160 riders apart: ground %.1f us, ground and pairs %.1f us (bounded), %.1f us "
+           "(every part pair)\n",
+           r.seconds("BM_GroundPass160/real_time") * 1e6, r.seconds("BM_BikePairsBounded/real_time") * 1e6,
+           r.seconds("BM_BikePairsUnbounded/real_time") * 1e6);
+    r.time_ratio("collision pass of 160 riders apart, with the bounding test against without",
+                 "BM_BikePairsBounded/real_time", "BM_BikePairsUnbounded/real_time");
+    double c = r.seconds("BM_CrowdedStart/real_time");
+    if (c > 0)
+        printf("crowded start of 16 touching bikes: tick %.1f us, real-time factor %.1f\n", c * 1e6, 1 / (c * 128));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    dInitODE2(0);
+    find_data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    physics_create();
+    make_ground();
+    for (int &d : g_crash_delays)
+        d = 0;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    report(reporter);
+    physics_destroy();
+    g_terrain = nullptr;
+    terrain_free_grids(s_ground.get());
+    dCloseODE();
+    return 0;
+}
