@@ -125,8 +125,8 @@ int ground_read_heights(Terrain *t, const char *folder)
         bad_header(s);
         return 0;
     }
-    if (!terrain_dimensions_ok(level, spacing) || !std::isfinite(lowest) || !std::isfinite(highest) ||
-        !std::isfinite(highest - lowest)) {
+    if (!terrain_dimensions_ok(level, spacing) || !(std::fabs(lowest) <= TERRAIN_HEIGHT_LIMIT) ||
+        !(std::fabs(highest) <= TERRAIN_HEIGHT_LIMIT)) {
         print_messagef("Bad terrain dimensions (level %d, spacing %g, heights %g to %g)", level, (double)spacing,
                        (double)lowest, (double)highest);
         bad_header(s);

@@ -1,6 +1,7 @@
 // The terrain record: its sizes from the detail level, its arrays, and its state before a load.
 #include "track/terrain.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,10 @@ int terrain_dimensions_ok(int level, float spacing)
         return 0;
     if (!std::isfinite(spacing) || !(spacing > 0.0f))
         return 0;
+    // Squared lengths on the ground (normals, level-of-detail distances) must neither overflow nor
+    // vanish: the world size squared stays finite, the spacing squared a normal float.
     float world = spacing * (float)(terrain_samples_side(level) - 1);
-    return std::isfinite(world) && std::isfinite(1.0f / spacing) ? 1 : 0;
+    return std::isfinite(world * world) && spacing * spacing >= FLT_MIN && std::isfinite(1.0f / spacing) ? 1 : 0;
 }
 
 int terrain_set_dimensions(Terrain *t, int level, float spacing)

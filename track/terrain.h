@@ -31,6 +31,10 @@ enum {
     TERRAIN_RING_NOWHERE = -1000000, // ring centre: placed nowhere, rebuild every ring cell
 };
 
+// Heights a height-field header may give (feet, either sign): beyond this the slopes between samples
+// overflow the normals.
+#define TERRAIN_HEIGHT_LIMIT 1.0e6f
+
 // Indices into a tile's erosion values.
 enum {
     ERODE_DEPTH,
@@ -169,7 +173,8 @@ extern Terrain *g_terrain;
 // --- Sizes (64-bit counts) ---
 
 // 1 when N and the spacing make a terrain: N in TERRAIN_MIN_LEVEL..TERRAIN_MAX_LEVEL, spacing finite
-// and above 0 with a finite world size.
+// and above 0, its square a normal float and the world size's square finite (so that normals and
+// distances on the ground stay finite and non-zero).
 int terrain_dimensions_ok(int level, float spacing);
 inline int terrain_samples_side(int level) { return 2 * (1 << level) + 1; }
 inline size_t terrain_sample_count(int level)

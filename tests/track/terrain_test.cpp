@@ -20,10 +20,27 @@ TEST(TerrainSizes, DimensionsAcceptedOrRefused)
     } cases[] = {
         {6, 1.0f, 0},    {7, 1.0f, 1},     {12, 1.0f, 1},    {13, 1.0f, 0},   {-1, 1.0f, 0},
         {31, 1.0f, 0},   {7, 0.0f, 0},     {7, -2.0f, 0},    {7, k_nan, 0},   {7, k_inf, 0},
-        {7, FLT_MAX, 0}, {7, 1e-45f, 0},   {10, 0.5f, 1},    {12, 1e30f, 1},
+        {7, FLT_MAX, 0}, {7, 1e-45f, 0},   {10, 0.5f, 1},    {12, 1e30f, 0},   {12, 1e15f, 1},
+        {7, 1e-20f, 0},  {7, 1e-18f, 1},   {7, 1e18f, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(terrain_dimensions_ok(c.level, c.spacing), c.ok) << c.level << " " << c.spacing;
+
+    // On the largest and smallest accepted grids a slope still has a finite, upright normal.
+    for (const Case &c : cases) {
+        if (!c.ok || c.level != 7)
+            continue;
+        std::unique_ptr<Terrain> g(new Terrain());
+        terrain_reset(g.get());
+        ASSERT_TRUE(terrain_set_dimensions(g.get(), c.level, c.spacing));
+        terrain_allocate_grids(g.get());
+        g->heights[1] = 1.0f;
+        float n[3];
+        terrain_normal_at(g.get(), 0.25f * c.spacing, 0.25f * c.spacing, n);
+        EXPECT_TRUE(std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2])) << c.spacing;
+        EXPECT_GT(n[1], 0.0f) << c.spacing;
+        terrain_free_grids(g.get());
+    }
 
     std::unique_ptr<Terrain> t(new Terrain());
     terrain_reset(t.get());
