@@ -17,9 +17,14 @@ inline int *entries(const GrowArray *a)
 
 void bin_insert(GrowArray *bin, int i)
 {
-    int pos = 0;
-    while (pos < bin->count && entries(bin)[pos] <= i)
-        pos++;
+    // After the last entry <= i; in-order inserts (the loader, rebuilds) append without a scan, so a
+    // file of many decals in one bin does not cost the square of their number.
+    int pos = bin->count;
+    if (pos > 0 && entries(bin)[pos - 1] > i) {
+        pos = 0;
+        while (pos < bin->count && entries(bin)[pos] <= i)
+            pos++;
+    }
     if (!grow_array_append(bin, nullptr))
         return;
     int *e = entries(bin);
