@@ -4,6 +4,7 @@
 #include "track/objects.h"
 #include "track/track_load.h"
 
+#include <cstdlib>
 #include <cstring>
 
 TrackDigest g_track_digest;
@@ -24,18 +25,42 @@ long long track_digest_file(Ripemd160State *digest, const char *name)
     return total;
 }
 
+namespace {
+
+const char *shape_file_of(int i)
+{
+    return ((const Statue *)grow_array_at(&g_statues, i))->shape_file;
+}
+
+// Statue indices by shape name, then index: the first of each run of one name is its first use.
+int by_shape_then_index(const void *a, const void *b)
+{
+    int i = *(const int *)a, j = *(const int *)b;
+    int c = strcmp(shape_file_of(i), shape_file_of(j));
+    return c != 0 ? c : (i < j ? -1 : (i > j ? 1 : 0));
+}
+
+} // namespace
+
 void track_digest_statue_shapes(Ripemd160State *digest)
 {
-    for (int i = 0; i < g_statues.count; i++) {
-        const Statue *s = (const Statue *)grow_array_at(&g_statues, i);
-        if (!s->shape_file)
-            continue;
-        bool seen = false;
-        for (int j = 0; j < i && !seen; j++) {
-            const Statue *e = (const Statue *)grow_array_at(&g_statues, j);
-            seen = e->shape_file && strcmp(e->shape_file, s->shape_file) == 0;
-        }
-        if (!seen)
-            track_digest_file(digest, s->shape_file);
+    // Found by sorting rather than by comparing every pair, so a file of many statues with distinct
+    // shape names costs n log n, not n^2.
+    int n = g_statues.count;
+    int *order = (int *)alloc_or_exit(((size_t)n + 1) * sizeof(int));
+    bool *first_use = (bool *)alloc_or_exit((size_t)n + 1);
+    int named = 0;
+    for (int i = 0; i < n; i++) {
+        first_use[i] = false;
+        if (shape_file_of(i))
+            order[named++] = i;
     }
+    qsort(order, (size_t)named, sizeof(int), by_shape_then_index);
+    for (int k = 0; k < named; k++)
+        first_use[order[k]] = k == 0 || strcmp(shape_file_of(order[k - 1]), shape_file_of(order[k])) != 0;
+    for (int i = 0; i < n; i++)
+        if (first_use[i])
+            track_digest_file(digest, shape_file_of(i));
+    free(order);
+    free(first_use);
 }
