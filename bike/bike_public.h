@@ -1,0 +1,31 @@
+// The bike folder's public interface: the headers other folders may include, each stating its own calls
+// and which thread may make them (the main thread, for all of them). Include this one header or the
+// single headers it names; the folder's *_internal.h headers are for its own files and the tests.
+#pragma once
+// The model table, the Bike record, its inputs, setup and setters.
+#include "bike/bike_info.h"
+#include "bike/bike.h"
+#include "bike/bike_controls.h"
+#include "bike/bike_setup.h"
+// The physics world and its contact group; making and freeing a bike; operations on its body set.
+#include "bike/physics.h"
+#include "bike/assembly.h"
+#include "bike/body_set.h"
+#include "bike/lean_angle.h"
+// The race tick's pieces: ground and shape contacts, crashes and bike collisions, riders against
+// statues, the force model and its assists, wheel effects, and what the bike reads of the race.
+#include "bike/wheel_contact.h"
+#include "bike/contact_geometry.h"
+#include "bike/terrain_contact.h"
+#include "bike/shape.h"
+#include "bike/crash.h"
+#include "bike/statue_collide.h"
+#include "bike/bike_step.h"
+#include "bike/assists.h"
+#include "bike/roost.h"
+#include "bike/race_link.h"
+// The packed state that players and demos exchange, and the per-slot state history.
+#include "bike/packed_state.h"
+// A whole race tick without the game shell, and the earth-moving vehicle.
+#include "bike/tick_harness.h"
+#include "bike/dozer.h"
