@@ -35,6 +35,84 @@ TEST(BikeModels, ListHoldsFortyFiveUniqueModelsEndingInNull)
     EXPECT_STREQ(g_bike_infos[40]->name, "yz250f_se(2006)");
 }
 
+// Every row of the list in its place: name, class text, the stem of its part files, sprocket teeth and
+// number of gears.
+TEST(BikeModels, EveryRowOfTheList)
+{
+    struct Row {
+        const char *name, *cls, *stem;
+        int front, rear, gears;
+    } rows[BIKE_MODEL_COUNT] = {
+        {"crf450(2013)", "450f", "crf450v2013", 13, 48, 5},
+        {"kx450f(2013)", "450f", "kx450f", 13, 50, 5},
+        {"rmz450(2013)", "450f", "rmz450", 13, 50, 5},
+        {"yz450f(2013)", "450f", "yz450f", 13, 48, 5},
+        {"450sxf(2013)", "450f", "450sxfv2013", 14, 50, 5},
+        {"350sxf(2013)", "250f", "350sxfv2013", 14, 50, 5},
+        {"crf450(2011)", "450f", "crf450", 13, 48, 5},
+        {"kx450f(2011)", "450f", "kx450f", 13, 50, 5},
+        {"rmz450(2011)", "450f", "rmz450", 13, 50, 5},
+        {"yz450f(2011)", "450f", "yz450f", 13, 48, 5},
+        {"450sxf(2011)", "450f", "450sxf", 14, 52, 5},
+        {"350sxf(2011)", "450f", "350sxf", 14, 50, 5},
+        {"250sx(2012)", "250", "250sx", 13, 48, 5},
+        {"cr250(2007)", "250", "cr250", 13, 49, 5},
+        {"kx250(2006)", "250", "kx250", 13, 51, 5},
+        {"rm250(2008)", "250", "rm250", 13, 50, 5},
+        {"yz250(2012)", "250", "yz250", 14, 50, 5},
+        {"crf250(2013)", "250f", "crf250v2010", 13, 49, 5},
+        {"kx250f(2013)", "250f", "kx250fv2013", 13, 50, 5},
+        {"rmz250(2013)", "250f", "rmz250v2010", 13, 49, 5},
+        {"yz250f(2013)", "250f", "yz250fv2010", 13, 50, 5},
+        {"250sxf(2013)", "250f", "250sxfv2013", 13, 50, 6},
+        {"crf250(2009)", "250f", "crf250", 13, 51, 5},
+        {"kx250f(2009)", "250f", "kx250f", 13, 48, 5},
+        {"rmz250(2009)", "250f", "rmz250", 13, 48, 5},
+        {"yz250f(2009)", "250f", "yz250f", 13, 48, 5},
+        {"250sxf(2009)", "250f", "250sxf", 13, 48, 6},
+        {"crf250(2008)", "250f", "crf250", 13, 51, 5},
+        {"kx250f(2008)", "250f", "kx250f", 13, 48, 5},
+        {"rmz250(2008)", "250f", "rmz250", 13, 48, 5},
+        {"yz250f(2008)", "250f", "yz250f", 13, 48, 5},
+        {"cr125", "125", "cr125", 13, 52, 5},
+        {"kx125", "125", "kx125", 13, 51, 6},
+        {"rm125", "125", "rm125", 12, 50, 6},
+        {"yz125", "125", "yz125", 13, 48, 6},
+        {"125sx", "125", "125sx", 13, 50, 6},
+        {"crf250(2007)", "250f", "crf250", 13, 51, 5},
+        {"kx250f(2007)", "250f", "kx250f", 13, 48, 5},
+        {"rmz250(2007)", "250f", "rmz250", 13, 48, 5},
+        {"yz250f(2007)", "250f", "yz250f", 13, 48, 5},
+        {"yz250f_se(2006)", "250f", "yz250f", 13, 48, 5},
+        {"rs50cr", "50", "cr125", 12, 55, 6},
+        {"rs50kx", "50", "kx125", 12, 55, 6},
+        {"rs50rm", "50", "rm125", 12, 55, 6},
+        {"rs50yz", "50", "yz125", 12, 55, 6},
+    };
+    for (int i = 0; i < BIKE_MODEL_COUNT; i++) {
+        const Row &r = rows[i];
+        const BikeInfo *b = g_bike_infos[i];
+        ASSERT_NE(b, nullptr) << i;
+        SCOPED_TRACE(r.name);
+        EXPECT_STREQ(b->name, r.name);
+        EXPECT_STREQ(b->class_name, r.cls);
+        std::string at = std::string("@") + r.stem;
+        EXPECT_EQ(b->frame_model, at + "_frame.qm");
+        EXPECT_EQ(b->fork_upper_model, at + "_fork_upper.qm");
+        EXPECT_EQ(b->fork_lower_model, at + "_fork_lower.qm");
+        EXPECT_EQ(b->swingarm_model, at + "_swingarm.qm");
+        EXPECT_EQ(b->side_plates_model, at + "_side_plates.qm");
+        EXPECT_EQ(b->front_plate_model, at + "_front_plate.qm");
+        EXPECT_EQ(b->bike_skin, strcmp(r.name, "yz250f_se(2006)") == 0 ? std::string("@yz250f_se.png") : at + ".png");
+        EXPECT_EQ(b->front_sprocket, (float)r.front);
+        EXPECT_EQ(b->rear_sprocket, (float)r.rear);
+        EXPECT_EQ(gear_count(b), r.gears);
+        // A five-gear model marks its missing sixth gear with a ratio not above 0.
+        EXPECT_EQ(b->gear_ratios[5] > 0, r.gears == 6);
+    }
+    EXPECT_EQ(g_bike_infos[BIKE_MODEL_COUNT], nullptr);
+}
+
 TEST(BikeModels, LookupIsExact)
 {
     const BikeInfo *crf = bike_info_find("crf450(2013)");

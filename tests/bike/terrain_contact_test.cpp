@@ -236,6 +236,51 @@ TEST_F(TerrainContact, NoGroundMakesNoJointAndNoForce)
     EXPECT_EQ(f[2], 0.0);
 }
 
+// Rolling resistance: -(a + (b - a) d) along the wheel's velocity across the ground, (a, b) looked up by
+// that speed (linearly between keys), the velocity taken as a unit vector above 1 ft/s and as it is
+// below, so the force fades out at a standstill. It acts at the centre of mass.
+TEST_F(TerrainContact, RollingResistanceBySpeedAndCompression)
+{
+    flat(0);
+    t->roll_resist[0][0][0] = 4;
+    t->roll_resist[0][0][1] = 12;
+    t->roll_resist_key[0][0] = 2;
+    t->roll_resist[0][1][0] = 8;
+    t->roll_resist[0][1][1] = 40;
+    t->roll_resist_key[0][1] = 6;
+    t->roll_resist_key[0][2] = 0;
+    struct {
+        float speed; // along z, the rolling direction of an x axle
+        float a, b;  // the pair the speed picks
+        float scale; // the velocity's length after the unit rule
+    } cases[] = {
+        {0.5f, 4, 12, 0.5f},  // below the first key, below 1 ft/s: fades with speed
+        {1.5f, 4, 12, 1},     // below the first key
+        {4, 6, 26, 1},        // half way between the keys
+        {9, 8, 40, 1},        // beyond the last key
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.speed);
+        dBodyID b = body_at(64, k_ring + k_tube - 0.1f, 64.5f, 1, true);
+        // The vertical part of the velocity is along the normal and takes no part.
+        dBodySetLinearVel(b, 0, -0.75f, c.speed);
+        WheelContact w = wheel_on(b);
+        ASSERT_EQ(wheel_ground_contact(t, &w, 1), 1);
+        float d = w.state.depth / k_tube;
+        ASSERT_GT(d, 0.25f);
+        ASSERT_LT(d, 0.35f);
+        double expect = -(c.a + (c.b - c.a) * d) * c.scale;
+        const dReal *f = dBodyGetForce(b), *torque = dBodyGetTorque(b);
+        EXPECT_NEAR(f[2], expect, std::fabs(expect) * 1e-5);
+        EXPECT_EQ(f[0], 0.0);
+        EXPECT_EQ(f[1], 0.0);
+        EXPECT_EQ(torque[0], 0.0);
+        dJointGroupEmpty(g_physics.contacts);
+        dBodyDestroy(b);
+        bodies.clear();
+    }
+}
+
 // The rest depth d of a contact of stiffness kp(d) under a load: kp(d) d = load.
 template <class Kp> double rest_depth(double load, Kp kp)
 {
