@@ -16,8 +16,8 @@ static const BuilderStep k_steps[] = {
     {"bike_models", build_bike_models},
     {"pictures", build_pictures},
     {"shapes", build_shapes},
-    {"track_objects", build_track_objects},
-    {"track_tiles", build_track_tiles},
+    {"track_assets", build_track_assets},
+    {"tracks", build_tracks},
     {"track_corpus", build_track_corpus},
     {"packed_corpus", build_packed_corpus},
 };

@@ -1,107 +1,193 @@
-// The sample track's objects, written by the program's own writers and read back through its readers:
-//   <track>/billboards    tinted and plain signs and flags along the course
-//   <track>/statues       rocks and posts beside it, one facing the camera, one upright
-//   <track>/timing_gates  an eight-place starting gate, six checkpoints round a loop, both lap lists
-// and the seeds of the billboards, statues and timing_gates fuzz targets.
-//
-// The course is a hexagon of radius about 220 ft about (512, 512), inside the smallest terrain (N = 7)
-// at a spacing of 4 ft.
-#include "tools/builder/builder.h"
+// A track's objects, written by the program's own writers and read back through its readers:
+//   <track>/timing_gates  the starting gate across the start pad, a timing gate after every section
+//                         and the finish line past the gate, both lap lists
+//   <track>/billboards    trees round the course, banners along the straights, flags on the berms
+//   <track>/statues       hay bales lining the berms, tyre stacks at the jumps, a tent by the start
+// and, for the practice track, the seeds of the billboards, statues and timing_gates fuzz targets.
+#include "tools/builder/track_build_internal.h"
 
 #include "core/core.h"
 #include "track/objects.h"
+#include "track/terrain.h"
 
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
-const char k_track_folder[] = "sample";
-const int k_checkpoints = 6;
-const float k_centre = 512.0f;
+// A point beside the loop: l feet to the left of the direction of travel at s.
+void beside(const TrackPlan &plan, float s, float l, float *x, float *z)
+{
+    const CentreSample c = track_plan_at(plan, s);
+    *x = c.x + c.tz * l;
+    *z = c.z - c.tx * l;
+}
 
-// The course: a hexagon of radius about 220 ft about (512, 512), travelled anticlockwise seen from
-// above; each corner with its direction of travel (unit length). Literal values, so the files come out
-// the same from every C library.
-const float k_loop[k_checkpoints][4] = {
-    {732.0f, 512.0f, 0.0f, 1.0f},         {622.0f, 702.5f, -0.866f, 0.5f}, {402.0f, 702.5f, -0.866f, -0.5f},
-    {292.0f, 512.0f, 0.0f, -1.0f},        {402.0f, 321.5f, 0.866f, -0.5f}, {622.0f, 321.5f, 0.866f, 0.5f},
-};
+// The heading that turns a model's x axis along the direction of travel at s.
+float heading_along(const TrackPlan &plan, float s)
+{
+    const CentreSample c = track_plan_at(plan, s);
+    return track_atan2(-c.tz, c.tx);
+}
 
-void add_start_gates()
+void add_start_gates(const TrackPlan &plan)
 {
     TrackTiming &t = g_track_timing;
-    // Eight places side by side 30 ft before the first checkpoint; each statue stands 3 ft from its
-    // place, where the reader puts it (sin 0 = 0, cos 0 = 1).
-    for (int g = 0; g < 8; g++) {
-        float gx = k_loop[0][0] - 21.0f + 6.0f * g, gz = k_loop[0][1] - 30.0f;
-        t.start_gate_position[g][0] = gx;
+    const int places = plan.design->gate_places;
+    for (int g = 0; g < places; g++) {
+        float x, z, a;
+        track_start_place(plan, g, &x, &z, &a);
+        t.start_gate_position[g][0] = x;
         t.start_gate_position[g][1] = 0.0f;
-        t.start_gate_position[g][2] = gz;
-        t.start_gate_angle[g] = 0.0f;
-        const char *shape = g == 7 ? nullptr : START_GATE_SHAPE; // the last one shows a "null" name
-        t.start_gate_statue[g] = statue_create(gx, 0.0f, gz - 3.0f, 0.0f, START_GATE_MODEL, START_GATE_TEXTURE, shape);
+        t.start_gate_position[g][2] = z;
+        t.start_gate_angle[g] = a;
+        // The statue stands where the reader puts it: 3 ft ahead of the place.
+        t.start_gate_statue[g] = statue_create(x - 3.0f * track_sin(a), 0.0f, z - 3.0f * track_cos(a), a,
+                                               START_GATE_MODEL, START_GATE_TEXTURE, START_GATE_SHAPE);
     }
-    t.start_gate_count = 8;
+    t.start_gate_count = places;
 }
 
-void add_checkpoints()
+void add_checkpoints(const TrackPlan &plan)
 {
+    const TrackDesign &d = *plan.design;
     TrackTiming &t = g_track_timing;
-    t.checkpoints = (Checkpoint *)alloc_or_exit(k_checkpoints * sizeof(Checkpoint));
-    for (int i = 0; i < k_checkpoints; i++) {
-        Checkpoint &c = t.checkpoints[i];
-        c = Checkpoint{};
-        c.centre[0] = k_loop[i][0];
-        c.centre[2] = k_loop[i][1];
-        c.radius = 24.0f;
-        c.direction[0] = k_loop[i][2] * c.radius; // the editor's convention: as long as the radius, y = 0
-        c.direction[2] = k_loop[i][3] * c.radius;
+    const std::vector<float> gates = track_gate_positions(plan);
+    const int n = (int)gates.size();
+    t.checkpoints = (Checkpoint *)alloc_or_exit((size_t)n * sizeof(Checkpoint));
+    for (int i = 0; i < n; i++) {
+        const CentreSample c = track_plan_at(plan, gates[(size_t)i]);
+        Checkpoint &k = t.checkpoints[i];
+        k = Checkpoint{};
+        k.radius = track_half_width_at(d, plan, gates[(size_t)i]) + 4.0f;
+        k.centre[0] = c.x;
+        k.centre[1] = terrain_height_at(g_terrain, c.x, c.z);
+        k.centre[2] = c.z;
+        k.direction[0] = c.tx * k.radius; // as long as the radius, y = 0, as the editor makes them
+        k.direction[2] = c.tz * k.radius;
     }
-    t.checkpoint_count = k_checkpoints;
-    // The first lap passes every checkpoint as a timed gate; later laps time four of them and must
-    // still pass the other two.
-    const int32_t laps[] = {0, 1, 2, 3, 4, 5, 0, 1, 100002, 3, 100004, 5};
-    t.lap_sequence = (int32_t *)alloc_or_exit(sizeof laps);
-    for (int i = 0; i < 12; i++)
-        t.lap_sequence[i] = laps[i];
-    t.first_lap_count = 6;
-    t.normal_lap_count = 6;
-    t.first_lap_timed = 6;
-    t.normal_lap_timed = 4;
+    t.checkpoint_count = n;
+    // Every lap, the first included, passes every gate in order and times each; the finish line
+    // comes last.
+    t.lap_sequence = (int32_t *)alloc_or_exit(2 * (size_t)n * sizeof(int32_t));
+    for (int i = 0; i < n; i++)
+        t.lap_sequence[i] = t.lap_sequence[n + i] = i;
+    t.first_lap_count = t.normal_lap_count = n;
+    t.first_lap_timed = t.normal_lap_timed = n;
 }
 
-void add_statues()
+void add_statues(const TrackPlan &plan)
 {
+    const TrackDesign &d = *plan.design;
     first_file_statue = g_statues.count;
-    // Rocks outside the loop between the checkpoints, turned half a radian more each.
-    for (int i = 0; i < k_checkpoints; i++) {
-        const float *a = k_loop[i], *b = k_loop[(i + 1) % k_checkpoints];
-        float x = 0.5f * (a[0] + b[0]), z = 0.5f * (a[1] + b[1]);
-        float out = 1.25f + 0.0625f * i;
-        statue_create(k_centre + (x - k_centre) * out, 0.0f, k_centre + (z - k_centre) * out, 0.5f * i,
-                      "@models/sample_rigid.qm", "@textures/checker-repeat.png", "@shapes/rock.shp");
+    // The tent by the start pad, on its left, facing the track.
+    {
+        float x, z;
+        beside(plan, d.gate_s - 30.0f, d.pad_half_width + d.blend + 12.0f, &x, &z);
+        statue_create(x, 0.0f, z, heading_along(plan, d.gate_s), "@" TRACKSIDE "/tent.qm", "@" TRACKSIDE "/tent.png",
+                      nullptr);
     }
-    // One facing the camera (heading 4: facing value 16), one upright whatever the slope.
-    statue_create(k_centre, 2.0f, k_centre, 4.0f, "@models/sample_lod.qm", "@textures/sample.ppm", nullptr);
-    statue_create(k_centre + 30.0f, 0.0f, k_centre, -7.0f, "@models/sample_chrome.qm", nullptr, "@shapes/post.shp");
+    // Hay bales along the outside of every berm, every 9 ft.
+    const int every = (int)(9.0f / plan.step);
+    for (size_t i = 0; i < plan.centre.size(); i += (size_t)every) {
+        const CentreSample &c = plan.centre[i];
+        if (std::fabs(c.bank) < 0.3f)
+            continue;
+        const float s = (float)i * plan.step;
+        const float l = (c.bank > 0.0f ? -1.0f : 1.0f) * (d.half_width + 4.0f);
+        float x, z;
+        beside(plan, s, l, &x, &z);
+        statue_create(x, 0.0f, z, heading_along(plan, s), "@" TRACKSIDE "/haybale.qm", "@" TRACKSIDE "/haybale.png",
+                      "@" TRACKSIDE "/haybale.shp");
+    }
+    // Tyre stacks either side of every take-off.
+    for (const TrackFeature &f : d.features) {
+        if (f.kind != FEATURE_TABLE || f.up < 12.0f)
+            continue;
+        const float s = track_mark_s(plan, f.start);
+        for (float side : {-1.0f, 1.0f}) {
+            float x, z;
+            beside(plan, s, side * (d.half_width + 5.0f), &x, &z);
+            statue_create(x, 0.0f, z, 0.0f, "@" TRACKSIDE "/tyres.qm", "@" TRACKSIDE "/tyres.png",
+                          "@" TRACKSIDE "/tyres.shp");
+        }
+    }
 }
 
-void add_billboards()
+// Far enough from the loop for a tree: outside its edge blend with room to spare.
+bool clear_of_track(const TrackPlan &plan, float x, float z, float margin)
 {
-    first_file_billboard = g_billboards.count;
-    // A flag on either side of every checkpoint, tinted round the colour wheel (the last two white).
-    static const char *const k_tints[] = {"#ff8000#", "#20c020#", "#2040ff#", "#ffff00#", "#ffffff#", ""};
-    for (int i = 0; i < k_checkpoints; i++) {
-        const float *p = k_loop[i];
-        std::string flag = std::string(k_tints[i]) + "@textures/flag.seq";
-        billboard_create(p[0] + p[3] * 30.0f, 0.0f, p[1] - p[2] * 30.0f, 6.0f, 0.5f, flag.c_str());
-        billboard_create(p[0] - p[3] * 30.0f, 0.0f, p[1] + p[2] * 30.0f, 6.0f, 0.5f, flag.c_str());
+    const TrackDesign &d = *plan.design;
+    const float sp = d.spacing;
+    const int i = (int)track_clamp(x / sp + 0.5f, 0.0f, (float)(plan.size - 1));
+    const int k = (int)track_clamp(z / sp + 0.5f, 0.0f, (float)(plan.size - 1));
+    const size_t at = (size_t)i + (size_t)plan.size * (size_t)k;
+    const float l = plan.near_l[at];
+    if (l != k_track_far && std::fabs(l) < track_half_width_at(d, plan, plan.near_s[at]) + d.blend + margin)
+        return false;
+    // The fields reach only as far as the blend: test a ring of points round the tree too.
+    static const float k_ring[8][2] = {{1, 0}, {0.7071f, 0.7071f}, {0, 1}, {-0.7071f, 0.7071f},
+                                       {-1, 0}, {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
+    for (const auto &r : k_ring) {
+        const int ri = (int)track_clamp((x + r[0] * margin) / sp + 0.5f, 0.0f, (float)(plan.size - 1));
+        const int rk = (int)track_clamp((z + r[1] * margin) / sp + 0.5f, 0.0f, (float)(plan.size - 1));
+        if (plan.near_l[(size_t)ri + (size_t)plan.size * (size_t)rk] != k_track_far)
+            return false;
     }
-    billboard_create(k_centre, 8.0f, k_centre - 60.0f, 10.0f, 4.0f, "#c0c0c0#@textures/fence-hrepeat.png");
-    billboard_create(k_centre, 0.0f, k_centre + 60.0f, 3.0f, 1.0f, "@colors/white.png");
+    return true;
+}
+
+void add_trees(const TrackPlan &plan)
+{
+    const TrackDesign &d = *plan.design;
+    const float world = d.spacing * (float)(plan.size - 1);
+    const bool field = d.ground == GROUND_FIELD;
+    const float cell = field ? 30.0f : 70.0f;
+    const int cells = (int)(world / cell);
+    static const char *const k_tints[] = {"", "#d8f0c8#", "#f0ffd0#", "#c0d8b0#"};
+    for (int k = 1; k < cells - 1; k++)
+        for (int i = 1; i < cells - 1; i++) {
+            const float x = ((float)i + track_hash(i, k, d.salt + 40)) * cell;
+            const float z = ((float)k + track_hash(i, k, d.salt + 41)) * cell;
+            // Thick on the field's banks and the valley's lower slopes, sparse on open ground.
+            const float natural = track_natural_height(d, x, z);
+            const float floor = field ? 26.0f : 90.0f;
+            const float density = natural > floor ? (field ? 0.55f : 0.3f) : 0.06f;
+            if (track_hash(i, k, d.salt + 42) > density || !clear_of_track(plan, x, z, 10.0f))
+                continue;
+            if (!field && natural > 330.0f)
+                continue; // bare tops
+            const float height = 24.0f + 18.0f * track_hash(i, k, d.salt + 43);
+            std::string name = std::string(k_tints[(i + 3 * k) & 3]) + "@" TRACKSIDE "/tree.png";
+            billboard_create(x, -0.5f, z, height, 0.55f, name.c_str());
+        }
+}
+
+void add_billboards(const TrackPlan &plan)
+{
+    const TrackDesign &d = *plan.design;
+    first_file_billboard = g_billboards.count;
+    // Banners on the straights, every 90 ft, alternating sides; flags on the outside of the berms.
+    static const char *const k_flag_tints[] = {"#ff3020#", "#ffd020#", "#3080ff#", "#ffffff#"};
+    int banner = 0, flag = 0;
+    const int straight_every = (int)(90.0f / plan.step), berm_every = (int)(36.0f / plan.step);
+    for (size_t i = 0; i < plan.centre.size(); i++) {
+        const CentreSample &c = plan.centre[i];
+        const float s = (float)i * plan.step;
+        float x, z;
+        if (std::fabs(c.bank) < 0.02f && i % (size_t)straight_every == 0) {
+            const float l = (banner++ % 2 ? 1.0f : -1.0f) * (track_half_width_at(d, plan, s) + 6.0f);
+            beside(plan, s, l, &x, &z);
+            billboard_create(x, 0.5f, z, 3.0f, 3.5f, "@" TRACKSIDE "/banner.png");
+        } else if (std::fabs(c.bank) >= 0.3f && i % (size_t)berm_every == 0) {
+            const float l = (c.bank > 0.0f ? -1.0f : 1.0f) * (d.half_width + 8.0f);
+            beside(plan, s, l, &x, &z);
+            std::string name = std::string(k_flag_tints[flag++ % 4]) + "@" TRACKSIDE "/flag.png";
+            billboard_create(x, 0.0f, z, 7.0f, 0.45f, name.c_str());
+        }
+    }
+    add_trees(plan);
 }
 
 bool read_file(const std::string &path, std::string *out)
@@ -116,34 +202,6 @@ bool read_file(const std::string &path, std::string *out)
         out->append(buffer, n);
     fclose(f);
     return true;
-}
-
-// Writes the three files with the program's writers; true when each reads back as written.
-bool write_objects(const std::string &folder)
-{
-    track_objects_init();
-    add_start_gates();
-    add_checkpoints();
-    add_statues();
-    add_billboards();
-    const std::string billboards = folder + "/billboards", statues = folder + "/statues",
-                      gates = folder + "/timing_gates";
-    bool ok = track_write_billboards_to(billboards.c_str()) && track_write_statues_to(statues.c_str()) &&
-              track_write_timing_gates_to(gates.c_str());
-    int billboard_count = g_billboards.count - first_file_billboard;
-    int statue_count = g_statues.count - first_file_statue;
-    track_objects_init();
-    if (ok) {
-        track_read_timing_gates(gates.c_str());
-        ok = g_track_timing.start_gate_count == 8 && g_track_timing.checkpoint_count == k_checkpoints &&
-             track_timed_segment_count() == 10;
-        ok = ok && track_read_statues(statues.c_str()) == statue_count;
-        ok = ok && track_read_billboards(billboards.c_str()) == billboard_count;
-    }
-    track_objects_free();
-    if (!ok)
-        fprintf(stderr, "kv_build_data: the sample track objects do not read back\n");
-    return ok;
 }
 
 bool seed(const BuilderContext &ctx, const char *target, const char *name, const std::string &bytes)
@@ -161,14 +219,14 @@ bool write_seeds(const BuilderContext &ctx, const std::string &folder)
     for (int i = 0; i < TRACK_MAX_START_GATES + 1; i++)
         many_gates += "[" + std::to_string(i) + " 0 0] " + std::to_string(i % 9 - 4) + "\n";
     many_gates += "checkpoints:\n10 [0 0 0] [1 0 0]\nfirstlap:\n0\nnormallap:\n0\n";
-    return seed(ctx, "billboards", "sample", billboards) &&
+    return seed(ctx, "billboards", "practice", billboards) &&
            seed(ctx, "billboards", "tints", "[1 0 1] 2 1 #ff80zz#a.png\n[2 0 2] 2 1 #ff8000b.png\n"
                                             "[3 0 3] 2 1 #ffffff##123456#c.png\n[4 0 4] 2 1 #000000#\n") &&
            seed(ctx, "billboards", "bad", "[1e999 0 1] 2 1 a.png\n[1 0 1] 2 1\n") &&
-           seed(ctx, "statues", "sample", statues) &&
+           seed(ctx, "statues", "practice", statues) &&
            seed(ctx, "statues", "names", "[1 0 1] 0 null null null\n[2 0 2] 200 a.qm b.png c.shp\n"
-                                         "[3 0 3] -7 a.qm b.png\n") &&
-           seed(ctx, "timing_gates", "sample", gates) &&
+                                         "[3 0 3] -7 a.qm b.png\n[4 0 4] 4 @models/sample_lod.qm null null\n") &&
+           seed(ctx, "timing_gates", "practice", gates) &&
            seed(ctx, "timing_gates", "many_gates", many_gates) &&
            seed(ctx, "timing_gates", "laps", "checkpoints:\n5 [0 0 0] [1 0 0]\n5 [9 0 9] [0 0 1]\n"
                                              "firstlap:\n-5 7 100007 2147483647\nnormallap:\n1 100000\n") &&
@@ -178,10 +236,57 @@ bool write_seeds(const BuilderContext &ctx, const std::string &folder)
 
 } // namespace
 
-bool build_track_objects(const BuilderContext &ctx)
+void track_start_place(const TrackPlan &plan, int g, float *x, float *z, float *angle)
 {
-    const std::string folder = ctx.game_dir + "/" + k_track_folder;
-    if (!builder_make_dirs(folder))
+    const TrackDesign &d = *plan.design;
+    const float l = ((float)g - 0.5f * (float)(d.gate_places - 1)) * d.place_spacing;
+    beside(plan, d.gate_s, l, x, z);
+    // A rider at angle a faces (-sin a, -cos a): along the direction of travel.
+    const CentreSample c = track_plan_at(plan, d.gate_s);
+    *angle = track_atan2(-c.tx, -c.tz);
+}
+
+std::vector<float> track_gate_positions(const TrackPlan &plan)
+{
+    std::vector<float> s;
+    for (const TrackMark &m : plan.design->checkpoints)
+        s.push_back(track_mark_s(plan, m));
+    s.push_back(track_plan_wrap(plan, plan.design->finish_s));
+    return s;
+}
+
+bool track_write_objects(const BuilderContext &ctx, const TrackPlan &plan, Terrain *terrain)
+{
+    const TrackDesign &d = *plan.design;
+    const std::string folder = ctx.game_dir + "/" + d.folder;
+    Terrain *saved = g_terrain;
+    g_terrain = terrain;
+    track_objects_init();
+    add_start_gates(plan);
+    add_checkpoints(plan);
+    add_statues(plan);
+    add_billboards(plan);
+    const std::string billboards = folder + "/billboards", statues = folder + "/statues",
+                      gates = folder + "/timing_gates";
+    bool ok = track_write_billboards_to(billboards.c_str()) && track_write_statues_to(statues.c_str()) &&
+              track_write_timing_gates_to(gates.c_str());
+    const int billboard_count = g_billboards.count - first_file_billboard;
+    const int statue_count = g_statues.count - first_file_statue;
+    const int gate_count = g_track_timing.checkpoint_count;
+    track_objects_free();
+    track_objects_init();
+    if (ok) {
+        track_read_timing_gates(gates.c_str());
+        ok = g_track_timing.start_gate_count == d.gate_places && g_track_timing.checkpoint_count == gate_count &&
+             track_timed_segment_count() == 2 * gate_count;
+        ok = ok && track_read_statues(statues.c_str()) == statue_count;
+        ok = ok && track_read_billboards(billboards.c_str()) == billboard_count;
+    }
+    track_objects_free();
+    g_terrain = saved;
+    if (!ok) {
+        fprintf(stderr, "kv_build_data: the objects of %s do not read back\n", d.folder);
         return false;
-    return write_objects(folder) && write_seeds(ctx, folder);
+    }
+    return d.level != TERRAIN_MIN_LEVEL || write_seeds(ctx, folder);
 }
