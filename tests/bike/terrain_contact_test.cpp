@@ -70,6 +70,32 @@ TEST_F(TerrainContact, CellSplitMatchesTheGroundHeight)
     }
 }
 
+// A valley along the diagonal of cell (20, 30): a sphere over its middle sinks equally into both
+// triangles, which tilt opposite ways. The tie goes to the cell's first triangle.
+TEST_F(TerrainContact, DeepestSearchKeepsTheFirstOfEqualDepths)
+{
+    flat(0);
+    h(20, 31) = 0.5f;
+    h(21, 30) = 0.5f;
+    const float s = t->spacing;
+    float first[9] = {20 * s, 0, 30 * s, 20 * s, 0.5f, 31 * s, 21 * s, 0, 31 * s};
+    float second[9] = {21 * s, 0, 31 * s, 21 * s, 0.5f, 30 * s, 20 * s, 0, 30 * s};
+    float O[3] = {20.5f * s, 0.375f, 30.5f * s};
+    float p1[3], n1[3], p2[3], n2[3];
+    float d1 = sphere_triangle_depth(p1, n1, O, 0.5f, first);
+    float d2 = sphere_triangle_depth(p2, n2, O, 0.5f, second);
+    ASSERT_GT(d1, 0.0f);
+    ASSERT_EQ(d1, d2);
+    ASSERT_GT(n1[0], 0.01f); // the first triangle leans away from its raised corner at (20, 31)
+    ASSERT_LT(n2[0], -0.01f);
+    float point[3], normal[3], depth;
+    ASSERT_EQ(collide_sphere_terrain(t, O, 0.5f, point, normal, &depth), 1);
+    EXPECT_EQ(depth, d1);
+    EXPECT_NEAR(normal[0], n1[0], 1e-6);
+    EXPECT_NEAR(normal[2], n1[2], 1e-6);
+    EXPECT_EQ(point[0], p1[0]);
+}
+
 TEST_F(TerrainContact, SearchesSkipPlacesWithoutGround)
 {
     flat(0);
