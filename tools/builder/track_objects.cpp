@@ -146,14 +146,14 @@ void add_trees(const TrackPlan &plan)
     const float cell = field ? 30.0f : 70.0f;
     const int cells = (int)(world / cell);
     static const char *const k_tints[] = {"", "#d8f0c8#", "#f0ffd0#", "#c0d8b0#"};
-    for (int k = 1; k < cells - 1; k++)
-        for (int i = 1; i < cells - 1; i++) {
-            const float x = ((float)i + track_hash(i, k, d.salt + 40)) * cell;
-            const float z = ((float)k + track_hash(i, k, d.salt + 41)) * cell;
+    for (int k = 0; k < cells; k++)
+        for (int i = 0; i < cells; i++) {
+            const float x = track_clamp(((float)i + track_hash(i, k, d.salt + 40)) * cell, 8.0f, world - 8.0f);
+            const float z = track_clamp(((float)k + track_hash(i, k, d.salt + 41)) * cell, 8.0f, world - 8.0f);
             // Thick on the field's banks and the valley's lower slopes, sparse on open ground.
             const float natural = track_natural_height(d, x, z);
-            const float floor = field ? 26.0f : 90.0f;
-            const float density = natural > floor ? (field ? 0.55f : 0.3f) : 0.06f;
+            const float floor = field ? 25.0f : 90.0f;
+            const float density = natural > floor ? (field ? 0.7f : 0.3f) : (field ? 0.12f : 0.06f);
             if (track_hash(i, k, d.salt + 42) > density || !clear_of_track(plan, x, z, 10.0f))
                 continue;
             if (!field && natural > 330.0f)
