@@ -84,3 +84,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return c == r->counters.end() ? 0 : (double)c->second;
     }
 };
+
+// The start of every benchmark program's main: takes Google Benchmark's options and runs the selected
+// benchmarks through reporter. False, after naming it, when an argument is not one of its options.
+inline bool bench_run(int *argc, char **argv, RatioReporter &reporter)
+{
+    benchmark::Initialize(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(*argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
+}

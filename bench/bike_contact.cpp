@@ -295,11 +295,9 @@ void print_case_mix()
 int main(int argc, char **argv)
 {
     dInitODE2(0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     print_case_mix();
     double floor_ns = reporter.seconds("BM_PointTriangleFloor") * 1e9 / PAIRS;
     printf("ns per call: torus %.1f, sphere %.1f, point-triangle floor %.1f\n",

@@ -64,11 +64,9 @@ BENCHMARK(BM_BareOdeAssembly);
 int main(int argc, char **argv)
 {
     dInitODE2(0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     reporter.time_ratio("bike_create + bike_free against bare ODE bodies and joints", "BM_BikeCreateFree",
                         "BM_BareOdeAssembly");
     benchmark::Shutdown();

@@ -123,11 +123,9 @@ BENCHMARK(BM_Mt19937_Std);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     reporter.time_ratio("RIPEMD-160, 1 MiB", "BM_Ripemd160_Ours", "BM_Ripemd160_OpenSSL");
     reporter.time_ratio("MT19937, 4096 draws", "BM_MtNext_Ours", "BM_Mt19937_Std");
     benchmark::Shutdown();

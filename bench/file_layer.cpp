@@ -6,6 +6,7 @@
 // The benchmark's files live in a folder below $TMPDIR (else /tmp), removed when the program ends.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_files.h"
 #include "bench/bench_ratio.h"
 #include "tests/support/temp_folder.h"
 
@@ -31,15 +32,6 @@ namespace {
 enum { FLOAT_TOKENS = 200000, INDEX_FILES = 10000, ARCHIVE_MEMBERS = 1000, READ_PIECE = 65536 };
 
 const std::string &root() { return temp_folder("bench-files"); }
-
-void write_file(const std::string &path, const std::string &bytes)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
 
 // Folders of their own for the index runs, so each measures exactly its own tree.
 void use_folders(const std::string &data)
@@ -70,7 +62,7 @@ const std::string &float_path()
     static std::string path;
     if (path.empty()) {
         path = root() + "/floats.txt";
-        write_file(path, float_text());
+        bench_write_file(path, float_text());
     }
     return path;
 }
@@ -233,7 +225,8 @@ const std::string &tree()
             std::string sub = dir + "/folder" + std::to_string(d);
             mkdir(sub.c_str(), 0755);
             for (int f = 0; f < INDEX_FILES / 100; f++)
-                write_file(sub + "/file" + std::to_string(f * 37 % 101) + "_" + std::to_string(f) + ".txt", "x");
+                bench_write_file(sub + "/file" + std::to_string(f * 37 % 101) + "_" + std::to_string(f) + ".txt",
+                                 "x");
         }
     }
     return dir;
@@ -288,14 +281,7 @@ const std::string &archive_dir()
     if (dir.empty()) {
         dir = root() + "/archive";
         mkdir(dir.c_str(), 0755);
-        std::string header, body;
-        for (int i = 0; i < ARCHIVE_MEMBERS; i++) {
-            std::string bytes = "member " + std::to_string(i) + "\n";
-            header += std::to_string(bytes.size()) + " models/part" + std::to_string(i * 7 % 1000) + "_" +
-                      std::to_string(i) + ".txt\n";
-            body += bytes;
-        }
-        write_file(dir + "/big.saf", header + "-\n" + body);
+        bench_write_file(dir + "/big.saf", bench_member_archive(ARCHIVE_MEMBERS));
     }
     return dir;
 }
@@ -347,12 +333,10 @@ BENCHMARK(BM_Archive1000_HeaderCopySort)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     use_folders(root() + "/empty");
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     reporter.time_ratio("stream_scanf \"%f\" vs read + from_chars, 200,000 tokens", "BM_ScanFloat_Stream",
                          "BM_ScanFloat_ReadFromChars");
     reporter.time_ratio("gzip stream_read vs gzread, 16 MiB", "BM_GzipRead_Stream", "BM_GzipRead_Gzread");

@@ -200,11 +200,9 @@ BENCHMARK(BM_NearestFast);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     const char *px = "Mpx/s";
     reporter.rate_ratio("block, fast spans against portable spans", "BM_ComposeBlock/1", "BM_ComposeBlock/0",
                         "items_per_second", 1e6, px);

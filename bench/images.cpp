@@ -185,11 +185,9 @@ BENCHMARK(BM_MipsRgba_CopyChain)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     reporter.time_ratio("PNG 1024x1024 RGB + mip chain vs libpng + the same chain", "BM_PngRgb_Ours",
                         "BM_PngRgb_LibpngChain");
     reporter.time_ratio("PNG 1024x1024 RGBA + mip chain vs libpng + the same chain", "BM_PngRgba_Ours",

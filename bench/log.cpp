@@ -5,6 +5,7 @@
 // The closing lines give each pair's time ratio (ours / baseline) measured in this run.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_files.h"
 #include "bench/bench_ratio.h"
 #include "tests/support/temp_folder.h"
 #include "core/stream.h"
@@ -68,29 +69,13 @@ void BM_Log2000_FprintfFflush(benchmark::State &state)
 }
 BENCHMARK(BM_Log2000_FprintfFflush)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void write_file(const std::string &path, const std::string &bytes)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
 const std::string &archive_dir()
 {
     static std::string dir;
     if (dir.empty()) {
         dir = root() + "/archive";
         mkdir(dir.c_str(), 0755);
-        std::string header, body;
-        for (int i = 0; i < ARCHIVE_MEMBERS; i++) {
-            std::string bytes = "member " + std::to_string(i) + "\n";
-            header += std::to_string(bytes.size()) + " models/part" + std::to_string(i * 7 % 1000) + "_" +
-                      std::to_string(i) + ".txt\n";
-            body += bytes;
-        }
-        write_file(dir + "/big.saf", header + "-\n" + body);
+        bench_write_file(dir + "/big.saf", bench_member_archive(ARCHIVE_MEMBERS));
         setenv("KV_HOME", dir.c_str(), 1);
         setenv("XDG_DATA_HOME", (root() + "/no-home").c_str(), 1);
     }
@@ -138,13 +123,11 @@ BENCHMARK(BM_Archive1000_NoLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     unsetenv("WEXL_LOGFILE");
     unsetenv("WEXL_LOGFILE_FLAGS");
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     reporter.time_ratio("2,000 log lines vs fprintf + fflush", "BM_Log2000_Wexl/real_time",
                         "BM_Log2000_FprintfFflush/real_time");
     reporter.time_ratio("index of a 1,000-member archive, logged vs no log", "BM_Archive1000_Logged/real_time",

@@ -270,11 +270,9 @@ int main(int argc, char **argv)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("WEXL_OPTIONS", "[messagebox:no][dsnd:no]", 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter c;
-    benchmark::RunSpecifiedBenchmarks(&c);
+    if (!bench_run(&argc, argv, c))
+        return 1;
     // With repetitions the median of a run carries the suffix "_median".
     auto seconds = [&](const std::string &name) {
         double t = c.seconds(name);

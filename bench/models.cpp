@@ -400,12 +400,10 @@ BENCHMARK(BM_SkinGpuDraw_Gl_Baseline)->Unit(benchmark::kMicrosecond)->UseRealTim
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     g_dir = temp_folder("bench-models");
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     reporter.rate_ratio(".qm parsing (rigid) vs read + from_chars", "BM_QmParse_Rigid", "BM_QmBaseline_Rigid",
                         "bytes_per_second", 1e6, "MB/s");
     reporter.rate_ratio(".qm parsing (skinned) vs read + from_chars", "BM_QmParse_Skinned", "BM_QmBaseline_Skinned",

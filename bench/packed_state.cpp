@@ -178,11 +178,9 @@ BENCHMARK(BM_Copy39);
 int main(int argc, char **argv)
 {
     dInitODE2(0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     reporter.rate_ratio("pack against its floor (ODE reads + 39-byte copy)", "BM_Pack", "BM_PackFloor");
     reporter.rate_ratio("unpack against its floor (ODE sets of 7 bodies + 39-byte copy)", "BM_Unpack/4",
                         "BM_UnpackFloor");

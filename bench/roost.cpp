@@ -119,11 +119,9 @@ BENCHMARK(BM_PlainLoopFloor);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     reporter.rate_ratio("particles stepped, full pool against the plain update loop (floor)", "BM_StepFullPool",
                         "BM_PlainLoopFloor");
     roost_pool_rebuild();

@@ -176,11 +176,9 @@ BENCHMARK(BM_AllPairsFloor);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     reporter.rate_ratio("shape-pair tests against the all-pairs sphere floor", "BM_CollideShapes",
                         "BM_AllPairsFloor", "items_per_second", 1e6, "M pairs/s");
     benchmark::Shutdown();

@@ -94,11 +94,9 @@ BENCHMARK(BM_BilinearLookup);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     reporter.time_ratio("terrain_height_at, 4096 random points", "BM_TerrainHeightAt", "BM_BilinearLookup");
     double ours = reporter.seconds("BM_TerrainHeightAt"), base = reporter.seconds("BM_BilinearLookup");
     if (ours > 0 && base > 0)

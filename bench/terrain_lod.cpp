@@ -174,9 +174,6 @@ double pass_units(int level)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     {
         Terrain *t = ground().t;
         std::vector<float> plain(terrain_quadtree_nodes(k_level));
@@ -187,7 +184,8 @@ int main(int argc, char **argv)
         printf("plain pass gives the same errors bit for bit: %s\n", same ? "yes" : "NO");
     }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     double units = pass_units(k_level);
     double step = reporter.seconds("BM_LodStep"), pass = reporter.seconds("BM_LodFullPass");
     double plain = reporter.seconds("BM_PlainPass");

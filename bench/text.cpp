@@ -176,9 +176,6 @@ BENCHMARK(BM_QuadBatch_Gl_Baseline)->Unit(benchmark::kMicrosecond)->UseRealTime(
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     set_up_font();
     g_window_for_gl = wexl_open_gl_window("Kelvarro text bench", 512, 512, 24, 8, 16, 0, 0);
     if (g_window_for_gl) {
@@ -188,7 +185,8 @@ int main(int argc, char **argv)
         glEnable(GL_BLEND);
     }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     reporter.rate_ratio("text layout vs copying finished quads", "BM_TextLayout", "BM_TextLayout_BaselineCopy", "items_per_second", 1e6, "M quads/s");
     reporter.rate_ratio("text drawn through GL vs prebuilt quad batches", "BM_TextDraw_Gl/real_time", "BM_QuadBatch_Gl_Baseline/real_time", "items_per_second", 1e6, "M quads/s");
     benchmark::Shutdown();
