@@ -6,6 +6,7 @@
 // copy-mode decal keeps its name and no texture.)
 #include "core/stream.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/whole_file.h"
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "track/ground_files.h"
@@ -22,20 +23,6 @@ std::string s_original[k_file_count];
 std::string s_folder;
 
 unsigned no_texture(const char *) { return 0; }
-
-bool read_all(const std::string &path, std::string *out)
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    char buffer[65536];
-    size_t n;
-    out->clear();
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        out->append(buffer, n);
-    fclose(f);
-    return true;
-}
 
 // The folder "<fuzz folder>/g": a rolling N = 7 ground saved by terrain_save_to, two tiles, a decal.
 void make_folder()
@@ -69,7 +56,7 @@ void make_folder()
     unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
     image_write_png_rgb_flipped((s_folder + "/decal.png").c_str(), pixels, 2, 2);
     for (int i = 0; i < k_file_count; i++)
-        if (!read_all(s_folder + "/" + k_files[i], &s_original[i]))
+        if (!read_whole_file(s_folder + "/" + k_files[i], &s_original[i]))
             abort();
     g_tile_loaders = {no_texture, image_load};
 }

@@ -5,6 +5,7 @@
 #include "core/core.h"
 #include "track/objects.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/whole_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,14 +26,8 @@ static void fuzz_objects_setup(const char *target)
 static std::string fuzz_objects_slurp(const std::string &path)
 {
     std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
+    if (!read_whole_file(path, &text))
         abort();
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
     return text;
 }
 

@@ -1,4 +1,5 @@
 #include "tests/support/test_util.h"
+#include "tests/support/whole_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,19 +30,7 @@ bool test_write_text(const std::string &path, const std::string &text)
     return test_write_file(path, text.data(), text.size());
 }
 
-bool test_read_file(const std::string &path, std::string *out)
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    out->clear();
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out->append(buf, n);
-    fclose(f);
-    return true;
-}
+bool test_read_file(const std::string &path, std::string *out) { return read_whole_file(path, out); }
 
 std::string test_data_dir()
 {

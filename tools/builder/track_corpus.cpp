@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "track/ground_files.h"
+#include "tests/support/whole_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,20 +16,6 @@
 #include <string>
 
 namespace {
-
-bool read_back(const std::string &path, std::string *out)
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    char buffer[65536];
-    size_t n;
-    out->clear();
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        out->append(buffer, n);
-    fclose(f);
-    return true;
-}
 
 int remove_entry(const char *path, const struct stat *, int, struct FTW *)
 {
@@ -74,7 +61,7 @@ bool ground_seeds(const BuilderContext &ctx)
         std::string bytes;
         if (!files[i][0]) // the shadow map: a small picture of the wrong size and a right-sized one
             bytes = "P5\n257 257\n255\n" + std::string(257 * 257, '\x40');
-        else if (!read_back(scratch + "/" + files[i], &bytes))
+        else if (!read_whole_file(scratch + "/" + files[i], &bytes))
             ok = false;
         ok = ok && seed(ctx, "terrain_hf", (std::string("file") + (char)('0' + i)).c_str(), std::string(1, (char)i) + bytes);
     }

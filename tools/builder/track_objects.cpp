@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "track/objects.h"
 #include "track/terrain.h"
+#include "tests/support/whole_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -190,20 +191,6 @@ void add_billboards(const TrackPlan &plan)
     add_trees(plan);
 }
 
-bool read_file(const std::string &path, std::string *out)
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    char buffer[4096];
-    size_t n;
-    out->clear();
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        out->append(buffer, n);
-    fclose(f);
-    return true;
-}
-
 bool seed(const BuilderContext &ctx, const char *target, const char *name, const std::string &bytes)
 {
     return builder_write_seed(ctx, target, name, bytes.data(), bytes.size());
@@ -212,8 +199,8 @@ bool seed(const BuilderContext &ctx, const char *target, const char *name, const
 bool write_seeds(const BuilderContext &ctx, const std::string &folder)
 {
     std::string billboards, statues, gates;
-    if (!read_file(folder + "/billboards", &billboards) || !read_file(folder + "/statues", &statues) ||
-        !read_file(folder + "/timing_gates", &gates))
+    if (!read_whole_file(folder + "/billboards", &billboards) ||
+        !read_whole_file(folder + "/statues", &statues) || !read_whole_file(folder + "/timing_gates", &gates))
         return false;
     std::string many_gates = "startinggate:\n";
     for (int i = 0; i < TRACK_MAX_START_GATES + 1; i++)
