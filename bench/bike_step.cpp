@@ -13,10 +13,12 @@
 #include "bike/bike_step.h"
 #include "bike/crash.h"
 #include "bike/physics.h"
+#include "bike/terrain_contact.h"
 #include "bike/tick_harness.h"
 #include "core/globals.h"
 #include "track/terrain.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -59,11 +61,12 @@ struct Field {
 
 // n riders apart in rows of 16, 24 ft side by side and 24 ft front to back, settled for half a second,
 // then rolling at 30 ft/s in gear with the throttle half open.
-void spread(Field *f, int n, float spacing = 24, float row_gap = 24, int per_row = 16)
+void spread(Field *f, int n, float spacing = 24, float row_gap = 24, int per_row = 16, float offset = 0)
 {
     for (int i = 0; i < n; i++) {
         Bike *b = bike_create("crf450(2013)", i, "1", nullptr, nullptr, nullptr, nullptr);
-        harness_place_bike(b, 64 + spacing * (float)(i % per_row), 64 + row_gap * (float)(i / per_row), 0);
+        harness_place_bike(b, 64 + offset * (float)(i % 13 + 1) + spacing * (float)(i % per_row),
+                           64 + row_gap * (float)(i / per_row), 0);
         f->bikes.push_back(b);
     }
     for (int k = 0; k < 64; k++)
@@ -82,11 +85,13 @@ void drive(Field *f)
     }
 }
 
-void BM_RaceTick(benchmark::State &state)
+// offset moves every rider sideways off the grid lines: the plain rows stand each wheel's plane on a
+// line between two cells, where the tyre touches both cells alike and both must be searched.
+void race_tick(benchmark::State &state, float offset)
 {
     const int n = (int)state.range(0);
     Field f;
-    spread(&f, n);
+    spread(&f, n, 24, 24, 16, offset);
     int ticks = 0;
     for (auto _ : state) {
         drive(&f);
@@ -95,7 +100,8 @@ void BM_RaceTick(benchmark::State &state)
         if (++ticks % 1024 == 0) {
             state.PauseTiming();
             for (int i = 0; i < n; i++)
-                harness_place_bike(f.bikes[i], 64 + 24.0f * (float)(i % 16), 500 - 24.0f * (float)(i / 16), 0);
+                harness_place_bike(f.bikes[i], 64 + offset * (float)(i % 13 + 1) + 24.0f * (float)(i % 16),
+                                   500 - 24.0f * (float)(i / 16), 0);
             const float v[3] = {0, 0, -30};
             for (Bike *b : f.bikes)
                 harness_set_velocity(b, v);
@@ -105,19 +111,64 @@ void BM_RaceTick(benchmark::State &state)
     state.counters["riders"] = n;
     state.SetItemsProcessed(state.iterations() * n);
 }
+void BM_RaceTick(benchmark::State &state)
+{
+    race_tick(state, 0);
+}
+void BM_RaceTickOffGrid(benchmark::State &state)
+{
+    race_tick(state, 0.137f);
+}
+// The same race tick with only its world step timed: ODE's own share of the tick, with the contact rows
+// and the forces of riding, which the bare floors do not have.
+void BM_RaceTickWorldStepOnly(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    Field f;
+    spread(&f, n);
+    int ticks = 0;
+    for (auto _ : state) {
+        drive(&f);
+        harness_collide(f.bikes.data(), n, 0);
+        auto start = std::chrono::steady_clock::now();
+        dWorldStep(g_physics.world, g_sim_step);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        dJointGroupEmpty(g_physics.contacts);
+        for (Bike *b : f.bikes)
+            bike_step(b, 1);
+        g_tick = g_tick + 1;
+        if (++ticks % 1024 == 0) {
+            for (int i = 0; i < n; i++)
+                harness_place_bike(f.bikes[i], 64 + 24.0f * (float)(i % 16), 500 - 24.0f * (float)(i / 16), 0);
+            const float v[3] = {0, 0, -30};
+            for (Bike *b : f.bikes)
+                harness_set_velocity(b, v);
+        }
+    }
+    state.counters["riders"] = n;
+}
+BENCHMARK(BM_RaceTickWorldStepOnly)->Arg(1)->Arg(10)->Arg(16)->Arg(40)->Arg(160)->UseManualTime();
+
 BENCHMARK(BM_RaceTick)->Arg(1)->Arg(10)->Arg(16)->Arg(40)->Arg(160)->UseRealTime();
+BENCHMARK(BM_RaceTickOffGrid)->Arg(1)->Arg(10)->Arg(16)->Arg(40)->Arg(160)->UseRealTime();
+
+void bare_set(Field *f, int n)
+{
+    spread(f, n);
+    dWorldSetGravity(g_physics.world, 0, 0, 0);
+    for (Bike *b : f->bikes)
+        for (dBodyID body : b->bodies) {
+            dBodySetLinearVel(body, 0, 0, 0);
+            dBodySetAngularVel(body, 0, 0, 0);
+        }
+}
 
 void BM_BareWorldStep(benchmark::State &state)
 {
     const int n = (int)state.range(0);
     Field f;
-    spread(&f, n);
-    dWorldSetGravity(g_physics.world, 0, 0, 0);
-    for (Bike *b : f.bikes)
-        for (dBodyID body : b->bodies) {
-            dBodySetLinearVel(body, 0, 0, 0);
-            dBodySetAngularVel(body, 0, 0, 0);
-        }
+    bare_set(&f, n);
     for (auto _ : state)
         dWorldStep(g_physics.world, g_sim_step);
     dWorldSetGravity(g_physics.world, 0, -32, 0);
@@ -125,6 +176,38 @@ void BM_BareWorldStep(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_BareWorldStep)->Arg(1)->Arg(10)->Arg(16)->Arg(40)->Arg(160)->UseRealTime();
+
+// The second floor: the same bare step with what riding on flat ground adds to ODE's work, the two
+// tyre contacts of each bike (friction in both directions, the tyre's least stiffness), made by hand
+// under each wheel every step and emptied after it.
+void BM_BareWorldStepTyreContacts(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    Field f;
+    bare_set(&f, n);
+    dContact c{};
+    c.surface.mode = BIKE_CONTACT_MODE | dContactFDir1;
+    c.surface.mu = 1;
+    contact_soft_parameters(1000, 200, &c.surface.soft_erp, &c.surface.soft_cfm);
+    c.geom.normal[1] = 1;
+    c.fdir1[2] = -1;
+    for (auto _ : state) {
+        for (Bike *b : f.bikes)
+            for (const WheelContact *w : {&b->front_contact, &b->rear_contact}) {
+                const dReal *p = dBodyGetPosition(w->body);
+                c.geom.pos[0] = p[0];
+                c.geom.pos[1] = p[1] - w->ring_radius - w->tube_radius;
+                c.geom.pos[2] = p[2];
+                dJointAttach(dJointCreateContact(g_physics.world, g_physics.contacts, &c), w->body, nullptr);
+            }
+        dWorldStep(g_physics.world, g_sim_step);
+        dJointGroupEmpty(g_physics.contacts);
+    }
+    dWorldSetGravity(g_physics.world, 0, -32, 0);
+    state.counters["riders"] = n;
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_BareWorldStepTyreContacts)->Arg(1)->Arg(10)->Arg(16)->Arg(40)->Arg(160)->UseRealTime();
 
 void pairs(benchmark::State &state, int bounded)
 {
@@ -202,14 +285,23 @@ void find_data()
 void report(RatioReporter &r)
 {
     for (int n : {1, 10, 16, 40, 160}) {
-        std::string ours = "BM_RaceTick/" + std::to_string(n) + "/real_time";
-        std::string base = "BM_BareWorldStep/" + std::to_string(n) + "/real_time";
-        double t = r.seconds(ours), f = r.seconds(base);
+        std::string arg = "/" + std::to_string(n) + "/real_time";
+        double t = r.seconds("BM_RaceTick" + arg), f = r.seconds("BM_BareWorldStep" + arg);
+        double c = r.seconds("BM_BareWorldStepTyreContacts" + arg), o = r.seconds("BM_RaceTickOffGrid" + arg);
+        double w = r.seconds("BM_RaceTickWorldStepOnly/" + std::to_string(n) + "/manual_time");
         if (t <= 0 || f <= 0)
             continue;
         printf("%3d riders: tick %.1f us (%.2f us a rider), bare world step %.1f us, ours / floor = %.2f, "
                "real-time factor %.1f\n",
                n, t * 1e6, t * 1e6 / n, f * 1e6, t / f, 1 / (t * 128));
+        if (c > 0 && o > 0)
+            printf("           bare step with the tyre contacts %.1f us (%.2f x the floor), ours / that = %.2f; "
+                   "riders off the grid lines: tick %.1f us, ours / floor = %.2f, real-time factor %.1f\n",
+                   c * 1e6, c / f, t / c, o * 1e6, o / f, 1 / (o * 128));
+        if (w > 0)
+            printf("           the tick's own world step %.1f us (%.2f x the floor, %.0f%% of the tick), the rest "
+                   "(ground pass, physics step) %.1f us\n",
+                   w * 1e6, w / f, 100 * w / t, (t - w) * 1e6);
     }
     printf("collision pass of 160 riders apart: ground %.1f us, ground and pairs %.1f us (bounded), %.1f us "
            "(every part pair)\n",

@@ -3,7 +3,7 @@
 #include "bike/shape_internal.h"
 
 #include "bike/contact_geometry.h"
-#include "bike/terrain_contact.h"
+#include "bike/terrain_contact_internal.h"
 #include "bike/vec3_internal.h"
 
 namespace {
@@ -14,6 +14,27 @@ const float k_tyre_friction = 1.0f, k_tyre_spring = 25000, k_tyre_damping = 2500
 V3 v3d(const dReal *p)
 {
     return V3{(float)p[0], (float)p[1], (float)p[2]};
+}
+
+// 1 when no point of the placed shape can touch the ground: the rectangle of their reaches seen from
+// above, and their lowest reach, clear of every cell their searches could visit. Each bound is made of
+// the very values the searches start from (centre less radius, centre plus radius).
+int shape_clear_of_ground(const CollisionShape *shape, const Terrain *terrain)
+{
+    if (shape->count <= 0)
+        return 0;
+    const ShapePoint &f = shape->points[0];
+    float x0 = f.x - f.radius, x1 = f.x + f.radius, z0 = f.z - f.radius, z1 = f.z + f.radius;
+    float bottom = f.y - f.radius;
+    for (int i = 1; i < shape->count; i++) {
+        const ShapePoint &p = shape->points[i];
+        x0 = std::fmin(x0, p.x - p.radius);
+        x1 = std::fmax(x1, p.x + p.radius);
+        z0 = std::fmin(z0, p.z - p.radius);
+        z1 = std::fmax(z1, p.z + p.radius);
+        bottom = std::fmin(bottom, p.y - p.radius);
+    }
+    return terrain_clear_below(terrain, x0, x1, z0, z1, bottom);
 }
 
 } // namespace
@@ -64,6 +85,8 @@ int collide_shape_terrain(CollisionShape *shape, dBodyID body, const float posit
     if (!shape || !shape->source)
         return 0;
     shape_transform(shape, position, rotation);
+    if (!g_ground_search_plain && shape_clear_of_ground(shape, terrain))
+        return 0;
     int hit = 0;
     for (int i = 0; i < shape->count; i++) {
         const ShapePoint &p = shape->points[i];

@@ -16,3 +16,32 @@ void tyre_contact_setup(const Terrain *terrain, const WheelContact *wheel, float
 // direction is not zero.
 void sphere_contact_setup(const float point[3], const float normal[3], float depth, float mu, const float *mu2,
                           const float *direction, dContact *c);
+
+// The clearance tests of terrain_clearance.cpp, which let the searches pass over cells and triangles
+// that cannot touch; the searches find the same contacts with and without them.
+
+// 1: every cell and triangle goes through the kernels (the tests compare both ways). Main thread only.
+extern int g_ground_search_plain;
+
+// A cell's box: its sides in x and z and the lowest and highest of its samples.
+struct GroundBox {
+    float x0, x1, z0, z1, lo, hi;
+};
+// The gap a clearance test asks for beyond the radius, for a solid of centre O reaching reach from it
+// over a box of the given grid spacing; -1 when the box is not to be passed over at all (too steep,
+// or not a number).
+float ground_box_margin(const GroundBox &b, const float O[3], float reach, float spacing);
+// A lower bound of the distance from O to the box, or -1 when O may stand under the ground of the box
+// (neither clearly above its highest sample nor clearly beside it as seen from above).
+float ground_box_distance(const GroundBox &b, const float O[3], float margin);
+// The distance from O to the box (0 inside it).
+float ground_box_gap(const GroundBox &b, const float O[3]);
+// A bound above the depth that the wheel kernel (centre O, axle A, ring R, tube r) can give for a
+// triangle of a box at distance gap from O: -infinity when it cannot touch, +infinity when there is
+// no bound (the wheel may be sunk under the face, or the kernel's decisions are not sharp enough to be
+// foreseen). margin from ground_box_margin.
+float ground_wheel_depth_bound(const float *tri, const float O[3], const float A[3], float R, float r, float margin,
+                               float gap);
+// 1 when no sphere wholly within the rectangle [x0, x1] x [z0, z1] seen from above and wholly above
+// height bottom can touch the ground under it: every cell its search could visit is clearly lower.
+int terrain_clear_below(const Terrain *t, float x0, float x1, float z0, float z1, float bottom);

@@ -37,16 +37,33 @@ void sample(const Terrain *t, int i, int k, float *out)
     out[2] = (float)k * t->spacing;
 }
 
-// The two triangles of cell (x, z), split along the diagonal that terrain_height_at uses.
-void cell_triangles(const Terrain *t, int x, int z, float first[9], float second[9])
+// One cell's two triangles, split along the diagonal that terrain_height_at uses, with the cell's box:
+// x and z of its sides and the lowest and highest of its four samples.
+struct Cell {
+    float tris[2][9];
+    GroundBox box;
+};
+
+void load_cell(const Terrain *t, int x, int z, Cell *c)
 {
+    float c00[3], c01[3], c10[3], c11[3];
+    sample(t, x, z, c00);
+    sample(t, x, z + 1, c01);
+    sample(t, x + 1, z, c10);
+    sample(t, x + 1, z + 1, c11);
     int q = ((x ^ z) & 1) == 0;
-    sample(t, x, z, first);
-    sample(t, x, z + 1, first + 3);
-    sample(t, x + 1, z + q, first + 6);
-    sample(t, x + 1, z + 1, second);
-    sample(t, x + 1, z, second + 3);
-    sample(t, x, z + 1 - q, second + 6);
+    v3_store(c->tris[0], v3(c00));
+    v3_store(c->tris[0] + 3, v3(c01));
+    v3_store(c->tris[0] + 6, v3(q ? c11 : c10));
+    v3_store(c->tris[1], v3(c11));
+    v3_store(c->tris[1] + 3, v3(c10));
+    v3_store(c->tris[1] + 6, v3(q ? c00 : c01));
+    c->box.x0 = c00[0];
+    c->box.x1 = c10[0];
+    c->box.z0 = c00[2];
+    c->box.z1 = c01[2];
+    c->box.lo = std::fmin(std::fmin(c00[1], c01[1]), std::fmin(c10[1], c11[1]));
+    c->box.hi = std::fmax(std::fmax(c00[1], c01[1]), std::fmax(c10[1], c11[1]));
 }
 
 } // namespace
@@ -109,33 +126,99 @@ Probe wheel_probe(const WheelContact *w)
     return p;
 }
 
+// The deepest contact so far: the first triangle, in the order of the cells and of the two triangles
+// in each, of the greatest depth above 0.
+struct Deepest {
+    float depth = 0;
+    float point[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
+    int index = 0;
+};
+
+void consider(const Probe &p, const float *tri, int index, Deepest *d)
+{
+    float point[3], normal[3];
+    float depth = probe_depth(p, point, normal, tri, 0);
+    if (depth > d->depth || (depth == d->depth && depth > 0 && index < d->index)) {
+        d->depth = depth;
+        d->index = index;
+        v3_store(d->point, v3(point));
+        v3_store(d->normal, v3(normal));
+    }
+}
+
+// Every triangle of the cells in order; a sphere passes over the cells its clearance test clears.
+void deepest_in_order(const Terrain *t, const Probe &p, const CellRange &xs, const CellRange &zs, float reach,
+                      Deepest *d)
+{
+    const int plain = g_ground_search_plain || p.wheel;
+    int index = 0;
+    for (int z = zs.lo; z < zs.lo + zs.count; z++)
+        for (int x = xs.lo; x < xs.lo + xs.count; x++, index += 2) {
+            Cell c;
+            load_cell(t, x, z, &c);
+            if (!plain) {
+                float m = ground_box_margin(c.box, p.O, reach, t->spacing);
+                if (m > 0 && ground_box_distance(c.box, p.O, m) > p.r + m)
+                    continue;
+            }
+            consider(p, c.tris[0], index, d);
+            consider(p, c.tris[1], index + 1, d);
+        }
+}
+
+const int k_bounded_most = 64; // triangles a wheel search takes by their depth bounds
+
+// A wheel's triangles from the highest depth bound down, until the bound falls below the deepest
+// contact found: the triangles passed over could not have been deeper, nor as deep and earlier.
+void deepest_by_bounds(const Terrain *t, const Probe &p, const CellRange &xs, const CellRange &zs, float reach,
+                       Deepest *d)
+{
+    float tris[k_bounded_most][9], bound[k_bounded_most];
+    int order[k_bounded_most], n = 0;
+    for (int z = zs.lo; z < zs.lo + zs.count; z++)
+        for (int x = xs.lo; x < xs.lo + xs.count; x++) {
+            Cell c;
+            load_cell(t, x, z, &c);
+            float m = ground_box_margin(c.box, p.O, reach, t->spacing);
+            float gap = ground_box_gap(c.box, p.O);
+            for (const float *tri : c.tris) {
+                for (int k = 0; k < 9; k++)
+                    tris[n][k] = tri[k];
+                bound[n] = m > 0 ? ground_wheel_depth_bound(tri, p.O, p.A, p.R, p.r, m, gap) : INFINITY;
+                // Insertion by falling bound, equal bounds in their order.
+                int i = n;
+                while (i > 0 && bound[order[i - 1]] < bound[n]) {
+                    order[i] = order[i - 1];
+                    i--;
+                }
+                order[i] = n++;
+            }
+        }
+    for (int i = 0; i < n; i++) {
+        float b = bound[order[i]];
+        if (b <= 0 || b < d->depth)
+            break;
+        consider(p, tris[order[i]], order[i], d);
+    }
+}
+
 int search_deepest(const Terrain *t, const Probe &p, float *point_out, float *normal_out, float *depth_out)
 {
     if (!probe_finite(p))
         return 0;
     float reach = p.wheel ? p.R + p.r : p.r;
     CellRange xs = cell_range(t, p.O[0], reach), zs = cell_range(t, p.O[2], reach);
-    float best = 0, best_point[3] = {0, 0, 0}, best_normal[3] = {0, 0, 0};
-    for (int z = zs.lo; z < zs.lo + zs.count; z++)
-        for (int x = xs.lo; x < xs.lo + xs.count; x++) {
-            float tris[2][9];
-            cell_triangles(t, x, z, tris[0], tris[1]);
-            for (const float *tri : tris) {
-                float point[3], normal[3];
-                float depth = probe_depth(p, point, normal, tri, 0);
-                if (depth > best) {
-                    best = depth;
-                    v3_store(best_point, v3(point));
-                    v3_store(best_normal, v3(normal));
-                }
-            }
-        }
-    if (!(best > 0))
+    Deepest d;
+    if (p.wheel && !g_ground_search_plain && 2 * xs.count * zs.count <= k_bounded_most)
+        deepest_by_bounds(t, p, xs, zs, reach, &d);
+    else
+        deepest_in_order(t, p, xs, zs, reach, &d);
+    if (!(d.depth > 0))
         return 0;
-    terrain_contact_repair_normal(best_normal);
-    v3_store(point_out, v3(best_point));
-    v3_store(normal_out, v3(best_normal));
-    *depth_out = best;
+    terrain_contact_repair_normal(d.normal);
+    v3_store(point_out, v3(d.point));
+    v3_store(normal_out, v3(d.normal));
+    *depth_out = d.depth;
     return 1;
 }
 
@@ -154,9 +237,9 @@ int search_first(const Terrain *t, const Probe &p, float *point_out, float *norm
     CellRange xs = cell_range(t, p.O[0], reach), zs = cell_range(t, p.O[2], reach);
     for (int iz = 0; iz < zs.count; iz++)
         for (int ix = 0; ix < xs.count; ix++) {
-            float tris[2][9];
-            cell_triangles(t, middle_out(xs, ix), middle_out(zs, iz), tris[0], tris[1]);
-            for (const float *tri : tris) {
+            Cell c;
+            load_cell(t, middle_out(xs, ix), middle_out(zs, iz), &c);
+            for (const float *tri : c.tris) {
                 float point[3], normal[3];
                 float depth = probe_depth(p, point, normal, tri, 1);
                 if (depth > 0) {

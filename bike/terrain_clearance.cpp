@@ -1,0 +1,143 @@
+// The clearance tests of the ground searches: cells and triangles that no kernel could report a
+// contact with are passed over before the kernel runs, so the searches find what they found without
+// them, bit for bit.
+//
+// Each test asks for a gap wider than the kernels' rounding could close. The kernels' errors are a few
+// units in the last place of the coordinates they handle (whole world positions: 2^-16 of them leaves
+// a hundred-fold reserve) and of the local lengths (radii, cell sides, height differences: 2^-12 of
+// them). Triangles where the kernels' own decisions lose that accuracy are always left to the kernels:
+// cells steeper than 8 rises to 1 across (nearly vertical faces are thin, with poorly defined normals)
+// and, for a wheel, a face normal within about half a degree of the axle (the wheel's downward
+// direction is lost).
+//
+// Every ground triangle of a cell lies within the cell's box. What the kernels treat as solid is a
+// sphere, or a wheel's disc of radius R widened by the tube radius r; a box or triangle farther than r
+// from it cannot give a depth above 0, with one exception kept here: a solid under the ground (below
+// a face whose cell it stands in, as seen from above) is given a depth at any distance, so a box is
+// never passed over while the solid could be under it.
+#include "bike/terrain_contact_internal.h"
+
+#include <cmath>
+
+#include "bike/vec3_internal.h"
+#include "track/terrain.h"
+
+int g_ground_search_plain = 0;
+
+namespace {
+
+const float k_world_share = 1.52587890625e-5f; // 2^-16
+const float k_local_share = 2.44140625e-4f;     // 2^-12
+const float k_least_margin = 9.5367431640625e-7f; // 2^-20 ft
+const float k_steepest = 8;                        // rise across a cell side
+const float k_axle_face_sin2 = 1e-4f;              // sin^2 of the least axle to face-normal angle
+
+float max_abs(float a, float b)
+{
+    return std::fmax(std::fabs(a), std::fabs(b));
+}
+
+} // namespace
+
+float ground_box_margin(const GroundBox &b, const float O[3], float reach, float spacing)
+{
+    float world = std::fabs(O[0]) + std::fabs(O[1]) + std::fabs(O[2]) + max_abs(b.x0, b.x1) + max_abs(b.z0, b.z1) +
+                  max_abs(b.lo, b.hi);
+    float local = reach + 2 * spacing + (b.hi - b.lo) + std::fabs(O[1] - b.hi);
+    float m = world * k_world_share + local * k_local_share + k_least_margin;
+    // A margin that is not a number, or a cell too steep for the kernels to decide sharply, passes
+    // nothing over.
+    if (!std::isfinite(m) || !(b.hi - b.lo <= k_steepest * spacing))
+        return -1;
+    return m;
+}
+
+float ground_box_distance(const GroundBox &b, const float O[3], float margin)
+{
+    float dx = std::fmax(0.0f, std::fmax(b.x0 - O[0], O[0] - b.x1));
+    float dz = std::fmax(0.0f, std::fmax(b.z0 - O[2], O[2] - b.z1));
+    float dy = std::fmax(0.0f, std::fmax(b.lo - O[1], O[1] - b.hi));
+    int above = O[1] - b.hi > margin;
+    int beside = dx > margin || dz > margin;
+    if (!above && !beside)
+        return -1; // O may stand under the ground of the box
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+float ground_box_gap(const GroundBox &b, const float O[3])
+{
+    float dx = std::fmax(0.0f, std::fmax(b.x0 - O[0], O[0] - b.x1));
+    float dz = std::fmax(0.0f, std::fmax(b.z0 - O[2], O[2] - b.z1));
+    float dy = std::fmax(0.0f, std::fmax(b.lo - O[1], O[1] - b.hi));
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+float ground_wheel_depth_bound(const float *tri, const float O[3], const float A[3], float R, float r, float margin,
+                               float gap)
+{
+    V3 v[3] = {v3(tri), v3(tri + 3), v3(tri + 6)}, o = v3(O), a = v3(A);
+    float aa = dot(a, a);
+    if (!(aa > 0) || !std::isfinite(aa))
+        return INFINITY;
+    V3 ah = a * (1.0f / std::sqrt(aa));
+    V3 n = cross(v[1] - v[0], v[2] - v[0]);
+    float nn = dot(n, n);
+    V3 c = cross(n, ah);
+    if (!(dot(c, c) > k_axle_face_sin2 * nn))
+        return INFINITY;
+    // O clearly above the face's plane: the wheel is not sunk under it, and where the disc dips
+    // below the face it does so by at most R less O's distance from the cell.
+    if (!(dot(o - v[0], n) > margin * std::sqrt(nn)))
+        return INFINITY;
+    float s[3];
+    int above = 0, below = 0;
+    for (int k = 0; k < 3; k++) {
+        s[k] = dot(v[k] - o, ah);
+        above += s[k] > r + margin;
+        below += s[k] < -(r + margin);
+    }
+    // Clearly outside the slab of the tube's width about the wheel's plane.
+    if (above == 3 || below == 3)
+        return -INFINITY;
+    if (gap > R) {
+        // Beyond the disc's reach an edge found crossing the wheel's plane must cross it steeply
+        // enough for the kernel to place the crossing sharply (the sides taken as the kernel takes
+        // them), else it might wrongly put it on the disc.
+        int side[3];
+        for (int k = 0; k < 3; k++)
+            side[k] = dot(v3(tri + 3 * k) - v3(O), v3(A)) <= 0;
+        for (int k = 0; k < 3; k++) {
+            int j = (k + 1) % 3;
+            if (side[k] != side[j] && !(std::fabs(s[j] - s[k]) > 16 * margin))
+                return INFINITY;
+        }
+    }
+    return r + R - gap + margin;
+}
+
+int terrain_clear_below(const Terrain *t, float x0, float x1, float z0, float z1, float bottom)
+{
+    const int k_most_cells = 32;
+    float s = t->spacing;
+    float fx0 = std::floor(x0 / s), fx1 = std::ceil(x1 / s), fz0 = std::floor(z0 / s), fz1 = std::ceil(z1 / s);
+    if (!(fx1 - fx0 <= (float)k_most_cells && fz1 - fz0 <= (float)k_most_cells && std::isfinite(bottom)))
+        return 0;
+    // The samples of every cell whose box meets the rectangle (corners up to fx1), held to the grid
+    // as the searches hold them.
+    float limit = (float)(t->size - 1);
+    int i0 = (int)std::fmin(std::fmax(fx0, 0.0f), limit), i1 = (int)std::fmin(std::fmax(fx1, 0.0f), limit);
+    int k0 = (int)std::fmin(std::fmax(fz0, 0.0f), limit), k1 = (int)std::fmin(std::fmax(fz1, 0.0f), limit);
+    float lo = INFINITY, hi = -INFINITY;
+    for (int k = k0; k <= k1; k++) {
+        const float *row = t->heights + (size_t)t->size * (size_t)k;
+        for (int i = i0; i <= i1; i++) {
+            lo = std::fmin(lo, row[i]);
+            hi = std::fmax(hi, row[i]);
+        }
+    }
+    GroundBox b{fx0 * s, fx1 * s, fz0 * s, fz1 * s, lo, hi};
+    float O[3] = {0.5f * x0 + 0.5f * x1, bottom, 0.5f * z0 + 0.5f * z1};
+    float reach = (x1 - x0) + (z1 - z0);
+    float m = ground_box_margin(b, O, reach, s);
+    return m > 0 && bottom - hi > m;
+}
