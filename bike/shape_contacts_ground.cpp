@@ -28,11 +28,13 @@ int shape_clear_of_ground(const CollisionShape *shape, const Terrain *terrain)
     float bottom = f.y - f.radius;
     for (int i = 1; i < shape->count; i++) {
         const ShapePoint &p = shape->points[i];
-        x0 = std::fmin(x0, p.x - p.radius);
-        x1 = std::fmax(x1, p.x + p.radius);
-        z0 = std::fmin(z0, p.z - p.radius);
-        z1 = std::fmax(z1, p.z + p.radius);
-        bottom = std::fmin(bottom, p.y - p.radius);
+        // A point that is not a number drops out here; it finds no ground in its own search either.
+        float a = p.x - p.radius, b = p.x + p.radius, c = p.z - p.radius, d = p.z + p.radius, e = p.y - p.radius;
+        x0 = a < x0 ? a : x0;
+        x1 = b > x1 ? b : x1;
+        z0 = c < z0 ? c : z0;
+        z1 = d > z1 ? d : z1;
+        bottom = e < bottom ? e : bottom;
     }
     return terrain_clear_below(terrain, x0, x1, z0, z1, bottom);
 }

@@ -32,9 +32,42 @@ const float k_least_margin = 9.5367431640625e-7f; // 2^-20 ft
 const float k_steepest = 8;                        // rise across a cell side
 const float k_axle_face_sin2 = 1e-4f;              // sin^2 of the least axle to face-normal angle
 
+// The smaller and larger of two values, inline (a not-a-number either drops out or carries on into a
+// margin or bound that then passes nothing over).
+float lesser(float a, float b)
+{
+    return b < a ? b : a;
+}
+float greater(float a, float b)
+{
+    return b > a ? b : a;
+}
+
 float max_abs(float a, float b)
 {
-    return std::fmax(std::fabs(a), std::fabs(b));
+    return greater(std::fabs(a), std::fabs(b));
+}
+
+// The distance seen from above from (x, z) to the triangle's outline, 0 inside it.
+float plan_distance(const float *tri, float x, float z)
+{
+    float best = INFINITY;
+    int outside = 0;
+    // The triangle's turning sense seen from above, so that "outside an edge" has one meaning.
+    float ex1 = tri[3] - tri[0], ez1 = tri[5] - tri[2], ex2 = tri[6] - tri[0], ez2 = tri[8] - tri[2];
+    float sense = ex1 * ez2 - ez1 * ex2 > 0 ? 1.0f : -1.0f;
+    for (int i = 0; i < 3; i++) {
+        const float *a = tri + 3 * i, *b = tri + 3 * ((i + 1) % 3);
+        float ex = b[0] - a[0], ez = b[2] - a[2], px = x - a[0], pz = z - a[2];
+        if (sense * (ex * pz - ez * px) < 0)
+            outside = 1;
+        float ee = ex * ex + ez * ez;
+        float s = ee > 0 ? (px * ex + pz * ez) / ee : 0.0f;
+        s = !(s > 0) ? 0.0f : s > 1 ? 1.0f : s;
+        float dx = px - s * ex, dz = pz - s * ez;
+        best = lesser(best, dx * dx + dz * dz);
+    }
+    return outside ? std::sqrt(best) : 0.0f;
 }
 
 } // namespace
@@ -54,9 +87,9 @@ float ground_box_margin(const GroundBox &b, const float O[3], float reach, float
 
 float ground_box_distance(const GroundBox &b, const float O[3], float margin)
 {
-    float dx = std::fmax(0.0f, std::fmax(b.x0 - O[0], O[0] - b.x1));
-    float dz = std::fmax(0.0f, std::fmax(b.z0 - O[2], O[2] - b.z1));
-    float dy = std::fmax(0.0f, std::fmax(b.lo - O[1], O[1] - b.hi));
+    float dx = greater(0.0f, greater(b.x0 - O[0], O[0] - b.x1));
+    float dz = greater(0.0f, greater(b.z0 - O[2], O[2] - b.z1));
+    float dy = greater(0.0f, greater(b.lo - O[1], O[1] - b.hi));
     int above = O[1] - b.hi > margin;
     int beside = dx > margin || dz > margin;
     if (!above && !beside)
@@ -64,12 +97,12 @@ float ground_box_distance(const GroundBox &b, const float O[3], float margin)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-float ground_box_gap(const GroundBox &b, const float O[3])
+float ground_triangle_gap(const float *tri, const float O[3])
 {
-    float dx = std::fmax(0.0f, std::fmax(b.x0 - O[0], O[0] - b.x1));
-    float dz = std::fmax(0.0f, std::fmax(b.z0 - O[2], O[2] - b.z1));
-    float dy = std::fmax(0.0f, std::fmax(b.lo - O[1], O[1] - b.hi));
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    float lo = lesser(lesser(tri[1], tri[4]), tri[7]), hi = greater(greater(tri[1], tri[4]), tri[7]);
+    float dy = greater(0.0f, greater(lo - O[1], O[1] - hi));
+    float d = plan_distance(tri, O[0], O[2]);
+    return std::sqrt(d * d + dy * dy);
 }
 
 float ground_wheel_depth_bound(const float *tri, const float O[3], const float A[3], float R, float r, float margin,
@@ -125,14 +158,14 @@ int terrain_clear_below(const Terrain *t, float x0, float x1, float z0, float z1
     // The samples of every cell whose box meets the rectangle (corners up to fx1), held to the grid
     // as the searches hold them.
     float limit = (float)(t->size - 1);
-    int i0 = (int)std::fmin(std::fmax(fx0, 0.0f), limit), i1 = (int)std::fmin(std::fmax(fx1, 0.0f), limit);
-    int k0 = (int)std::fmin(std::fmax(fz0, 0.0f), limit), k1 = (int)std::fmin(std::fmax(fz1, 0.0f), limit);
+    int i0 = (int)lesser(greater(fx0, 0.0f), limit), i1 = (int)lesser(greater(fx1, 0.0f), limit);
+    int k0 = (int)lesser(greater(fz0, 0.0f), limit), k1 = (int)lesser(greater(fz1, 0.0f), limit);
     float lo = INFINITY, hi = -INFINITY;
     for (int k = k0; k <= k1; k++) {
         const float *row = t->heights + (size_t)t->size * (size_t)k;
         for (int i = i0; i <= i1; i++) {
-            lo = std::fmin(lo, row[i]);
-            hi = std::fmax(hi, row[i]);
+            lo = lesser(lo, row[i]);
+            hi = greater(hi, row[i]);
         }
     }
     GroundBox b{fx0 * s, fx1 * s, fz0 * s, fz1 * s, lo, hi};

@@ -34,10 +34,11 @@ float ground_box_margin(const GroundBox &b, const float O[3], float reach, float
 // A lower bound of the distance from O to the box, or -1 when O may stand under the ground of the box
 // (neither clearly above its highest sample nor clearly beside it as seen from above).
 float ground_box_distance(const GroundBox &b, const float O[3], float margin);
-// The distance from O to the box (0 inside it).
-float ground_box_gap(const GroundBox &b, const float O[3]);
+// A bound below the distance from O to the triangle: to the upright prism over its outline seen from
+// above, between its lowest and highest corner.
+float ground_triangle_gap(const float *tri, const float O[3]);
 // A bound above the depth that the wheel kernel (centre O, axle A, ring R, tube r) can give for a
-// triangle of a box at distance gap from O: -infinity when it cannot touch, +infinity when there is
+// triangle at least gap from O: -infinity when it cannot touch, +infinity when there is
 // no bound (the wheel may be sunk under the face, or the kernel's decisions are not sharp enough to be
 // foreseen). margin from ground_box_margin.
 float ground_wheel_depth_bound(const float *tri, const float O[3], const float A[3], float R, float r, float margin,

@@ -62,8 +62,12 @@ void load_cell(const Terrain *t, int x, int z, Cell *c)
     c->box.x1 = c10[0];
     c->box.z0 = c00[2];
     c->box.z1 = c01[2];
-    c->box.lo = std::fmin(std::fmin(c00[1], c01[1]), std::fmin(c10[1], c11[1]));
-    c->box.hi = std::fmax(std::fmax(c00[1], c01[1]), std::fmax(c10[1], c11[1]));
+    // Inline lesser and greater: a height that is not a number drops out or makes the box's margin
+    // not a number, which passes nothing over.
+    float lo01 = c01[1] < c00[1] ? c01[1] : c00[1], lo23 = c11[1] < c10[1] ? c11[1] : c10[1];
+    float hi01 = c01[1] > c00[1] ? c01[1] : c00[1], hi23 = c11[1] > c10[1] ? c11[1] : c10[1];
+    c->box.lo = lo23 < lo01 ? lo23 : lo01;
+    c->box.hi = hi23 > hi01 ? hi23 : hi01;
 }
 
 } // namespace
@@ -180,11 +184,12 @@ void deepest_by_bounds(const Terrain *t, const Probe &p, const CellRange &xs, co
             Cell c;
             load_cell(t, x, z, &c);
             float m = ground_box_margin(c.box, p.O, reach, t->spacing);
-            float gap = ground_box_gap(c.box, p.O);
             for (const float *tri : c.tris) {
                 for (int k = 0; k < 9; k++)
                     tris[n][k] = tri[k];
-                bound[n] = m > 0 ? ground_wheel_depth_bound(tri, p.O, p.A, p.R, p.r, m, gap) : INFINITY;
+                float b = m > 0 ? ground_wheel_depth_bound(tri, p.O, p.A, p.R, p.r, m, ground_triangle_gap(tri, p.O))
+                                : INFINITY;
+                bound[n] = b == b ? b : INFINITY; // a bound that is not a number bounds nothing
                 // Insertion by falling bound, equal bounds in their order.
                 int i = n;
                 while (i > 0 && bound[order[i - 1]] < bound[n]) {
