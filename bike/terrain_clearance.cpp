@@ -105,33 +105,31 @@ float ground_triangle_gap(const float *tri, const float O[3])
     return std::sqrt(d * d + dy * dy);
 }
 
-float ground_wheel_depth_bound(const float *tri, const float O[3], const float A[3], float R, float r, float margin,
-                               float gap)
+float ground_wheel_depth_bound(const float *tri, const float O[3], const float A[3], const float U[3], float R,
+                               float r, float margin)
 {
-    V3 v[3] = {v3(tri), v3(tri + 3), v3(tri + 6)}, o = v3(O), a = v3(A);
-    float aa = dot(a, a);
-    if (!(aa > 0) || !std::isfinite(aa))
-        return INFINITY;
-    V3 ah = a * (1.0f / std::sqrt(aa));
+    V3 v[3] = {v3(tri), v3(tri + 3), v3(tri + 6)}, o = v3(O), u = v3(U);
     V3 n = cross(v[1] - v[0], v[2] - v[0]);
     float nn = dot(n, n);
-    V3 c = cross(n, ah);
+    V3 c = cross(n, u);
     if (!(dot(c, c) > k_axle_face_sin2 * nn))
         return INFINITY;
     // O clearly above the face's plane: the wheel is not sunk under it, and where the disc dips
-    // below the face it does so by at most R less O's distance from the cell.
-    if (!(dot(o - v[0], n) > margin * std::sqrt(nn)))
+    // below the face it does so by at most R less O's distance from the triangle.
+    float up = dot(o - v[0], n);
+    if (!(up > 0 && up * up > margin * margin * nn))
         return INFINITY;
     float s[3];
     int above = 0, below = 0;
     for (int k = 0; k < 3; k++) {
-        s[k] = dot(v[k] - o, ah);
+        s[k] = dot(v[k] - o, u);
         above += s[k] > r + margin;
         below += s[k] < -(r + margin);
     }
     // Clearly outside the slab of the tube's width about the wheel's plane.
     if (above == 3 || below == 3)
         return -INFINITY;
+    float gap = ground_triangle_gap(tri, O);
     if (gap > R) {
         // Beyond the disc's reach an edge found crossing the wheel's plane must cross it steeply
         // enough for the kernel to place the crossing sharply (the sides taken as the kernel takes

@@ -37,12 +37,12 @@ float ground_box_distance(const GroundBox &b, const float O[3], float margin);
 // A bound below the distance from O to the triangle: to the upright prism over its outline seen from
 // above, between its lowest and highest corner.
 float ground_triangle_gap(const float *tri, const float O[3]);
-// A bound above the depth that the wheel kernel (centre O, axle A, ring R, tube r) can give for a
-// triangle at least gap from O: -infinity when it cannot touch, +infinity when there is
+// A bound above the depth that the wheel kernel (centre O, axle A, ring R, tube r) can give for the
+// triangle, U being A scaled to unit length: -infinity when it cannot touch, +infinity when there is
 // no bound (the wheel may be sunk under the face, or the kernel's decisions are not sharp enough to be
-// foreseen). margin from ground_box_margin.
-float ground_wheel_depth_bound(const float *tri, const float O[3], const float A[3], float R, float r, float margin,
-                               float gap);
+// foreseen). margin from ground_box_margin for the triangle's cell.
+float ground_wheel_depth_bound(const float *tri, const float O[3], const float A[3], const float U[3], float R,
+                               float r, float margin);
 // 1 when no sphere wholly within the rectangle [x0, x1] x [z0, z1] seen from above and wholly above
 // height bottom can touch the ground under it: every cell its search could visit is clearly lower.
 int terrain_clear_below(const Terrain *t, float x0, float x1, float z0, float z1, float bottom);

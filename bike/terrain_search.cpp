@@ -179,6 +179,11 @@ void deepest_by_bounds(const Terrain *t, const Probe &p, const CellRange &xs, co
 {
     float tris[k_bounded_most][9], bound[k_bounded_most];
     int order[k_bounded_most], n = 0;
+    float aa = p.A[0] * p.A[0] + p.A[1] * p.A[1] + p.A[2] * p.A[2];
+    float inv = 1 / std::sqrt(aa);
+    const float U[3] = {p.A[0] * inv, p.A[1] * inv, p.A[2] * inv};
+    // Without a usable axle every triangle goes to the kernel (which finds nothing).
+    const int bounded = aa > 0 && std::isfinite(inv);
     for (int z = zs.lo; z < zs.lo + zs.count; z++)
         for (int x = xs.lo; x < xs.lo + xs.count; x++) {
             Cell c;
@@ -187,8 +192,7 @@ void deepest_by_bounds(const Terrain *t, const Probe &p, const CellRange &xs, co
             for (const float *tri : c.tris) {
                 for (int k = 0; k < 9; k++)
                     tris[n][k] = tri[k];
-                float b = m > 0 ? ground_wheel_depth_bound(tri, p.O, p.A, p.R, p.r, m, ground_triangle_gap(tri, p.O))
-                                : INFINITY;
+                float b = bounded && m > 0 ? ground_wheel_depth_bound(tri, p.O, p.A, U, p.R, p.r, m) : INFINITY;
                 bound[n] = b == b ? b : INFINITY; // a bound that is not a number bounds nothing
                 // Insertion by falling bound, equal bounds in their order.
                 int i = n;
