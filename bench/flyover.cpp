@@ -1,37 +1,63 @@
-// The ground fly-over: a terrain drawn from a camera riding along its track at 1024 x 768, in each
-// render mode (1 software, 2 copy, 3 framebuffer object), with its ground texture updates, against the
-// empty frame (clear and swap) of the same window. Also the first ground_update_textures of a freshly
-// made ground (every block built) at N = 7 and N = 10, and a few frames saved as PNG pictures into
-// $KV_FLYOVER_DIR (else $TMPDIR, else /tmp) to look at.
+// The ground fly-over: each sample track ("practice", N = 7, and "valley", N = 10) loaded through
+// track_load and drawn at 1024 x 768 from a camera riding round its loop through the timing gates at a
+// rider's eye height, looking ahead, in each render mode (1 software, 2 copy, 3 framebuffer object),
+// with its ground texture update every frame, against the empty frame (clear and swap) of the same
+// window. Also the first ground_update_textures after a load (every finest block built at once), and
+// a few frames with the sky box saved as PNG pictures into $KV_FLYOVER_DIR (else $TMPDIR, else /tmp)
+// to look at.
 //
-// The terrain is the sample track's ("<data>/sample/terrain.hf") when it exists and loads, else a
-// procedural one of level 7 and 10 (2 ft spacing) with a winding dirt track.
+// The tracks are read from KV_HOME, else from the build's game folder beside this program's folder.
+// KV_FLYOVER_FLAT set: no normal maps (the ground of modes 2 and 3 as without dynamic lighting).
 #include "bench/bench_ratio.h"
 #include "core/globals.h"
 #include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
+#include "gfx/image.h"
+#include "gfx/shader.h"
 #include "platform/window_internal.h"
-#include "tests/track/procedural_ground.h"
+#include "tests/track/track_loop_path.h"
 #include "track/ground_draw.h"
+#include "track/track_load.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 const int k_width = 1024, k_height = 768;
+const char *const k_tracks[] = {"practice", "valley"};
+const float k_eye_height = 5.5f;  // feet above the ground
+const float k_pitch = 0.12f;      // looking a little down
+const double k_feet_per_frame = 1.5; // about 60 mph at 60 frames a second
+
 WexlWindow *s_window;
-std::unique_ptr<Terrain> s_terrain(new Terrain());
-ProceduralGround s_ground;
-int s_level = -1, s_mode = -1;
-bool s_sample;
+bool s_shaders;
+int s_track = -1, s_mode = -1;
+std::vector<double> s_section_feet; // length of each path section of the loaded track
+
+void find_data_folder()
+{
+    if (getenv("KV_HOME"))
+        return;
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return;
+    exe[n] = 0;
+    std::string dir(exe);
+    dir = dir.substr(0, dir.rfind('/'));
+    setenv("KV_HOME", (dir + "/../game").c_str(), 1);
+}
 
 WexlWindow *bench_window()
 {
@@ -40,100 +66,158 @@ WexlWindow *bench_window()
         if (s_window) {
             SDL_GL_SetSwapInterval(0);
             gl_detect_capabilities();
+            s_shaders = shader_init_programs() == 1;
+            if (!s_shaders)
+                g_run_options.normal_mapping = 0; // the normal-mapped ground needs the terrain program
             ground_draw_install_gl();
+            g_track_load_hooks.apply_fog = track_loop_apply_fog;
         }
     }
     return s_window;
 }
 
-std::string sample_folder()
+void unload()
 {
-    const char *home = getenv("KV_HOME");
-    std::string dir = std::string(home ? home : "build/game") + "/sample";
-    struct stat st;
-    return stat((dir + "/terrain.hf").c_str(), &st) == 0 ? dir : std::string();
+    if (s_track >= 0)
+        track_free();
+    s_track = s_mode = -1;
 }
 
-// The ground of level N (or the sample track) in render mode, made once per pair.
-Terrain *ground(int level, int mode)
+// Track index loaded in render mode, once per pair; null when it does not load.
+Terrain *track(int index, int mode)
 {
-    Terrain *t = s_terrain.get();
-    if (level == s_level && mode == s_mode)
-        return t;
-    procedural_ground_free(t, &s_ground);
-    s_level = s_mode = -1;
-    std::string sample = sample_folder();
-    s_sample = !sample.empty() && level == 10 && terrain_load(t, sample.c_str(), mode);
-    if (!s_sample && !procedural_ground_make(t, &s_ground, level, 2.0f, mode))
+    if (index == s_track && mode == s_mode)
+        return g_terrain;
+    unload();
+    g_terrain = &g_terrain_record;
+    g_track_render_mode = mode;
+    g_track_path = k_tracks[index];
+    if (!track_load() || track_loop_sections() < 2)
         return nullptr;
-    s_level = level;
+    if (g_terrain->render_mode != mode) {
+        track_free();
+        return nullptr;
+    }
+    s_track = index;
     s_mode = mode;
-    return t;
+    s_section_feet.assign(track_loop_sections(), 0.0);
+    for (int i = 0; i < track_loop_sections(); i++) {
+        double a[2], b[2], h[2];
+        track_loop_point(i, a, h);
+        for (int k = 1; k <= 32; k++) {
+            track_loop_point(i + k / 32.0, b, h);
+            s_section_feet[i] += hypot(b[0] - a[0], b[1] - a[1]);
+            a[0] = b[0];
+            a[1] = b[1];
+        }
+    }
+    return g_terrain;
 }
 
-// The camera at path position s (0..1, ping-pong beyond): along the winding track, 7 ft above the
-// ground, looking ahead and a little down.
-void camera_at(Terrain *t, double s, float eye[3], float fwd[3])
+// The path position k_feet_per_frame further on.
+double advance(double s)
 {
-    double w = (double)t->world_size;
-    double u = fmod(s, 2.0);
-    if (u > 1.0)
-        u = 2.0 - u;
-    auto point = [&](double v, float out[2]) {
-        double z = (0.08 + 0.84 * v) * w;
-        double x = (0.5 + 0.3 * sin(z / w * 12.0)) * w;
-        out[0] = (float)x;
-        out[1] = (float)z;
-    };
-    float a[2], b[2];
-    point(u, a);
-    point(u + (fmod(s, 2.0) > 1.0 ? -0.002 : 0.002), b);
-    eye[0] = a[0];
-    eye[2] = a[1];
-    eye[1] = terrain_height_at(t, a[0], a[1]) + 7.0f;
-    float dx = b[0] - a[0], dz = b[1] - a[1], len = sqrtf(dx * dx + dz * dz);
-    fwd[0] = dx / len * 0.97f;
-    fwd[1] = -0.24f;
-    fwd[2] = dz / len * 0.97f;
+    int n = track_loop_sections();
+    int i = (int)floor(s) % n;
+    double next = s + k_feet_per_frame / (s_section_feet[i] > 1.0 ? s_section_feet[i] : 1.0);
+    return next >= n ? next - n : next;
 }
 
-void look_at(const float eye[3], const float f[3])
+void projection()
 {
-    float fl = sqrtf(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-    float F[3] = {f[0] / fl, f[1] / fl, f[2] / fl};
-    float up[3] = {0.0f, 1.0f, 0.0f};
-    float s[3] = {F[1] * up[2] - F[2] * up[1], F[2] * up[0] - F[0] * up[2], F[0] * up[1] - F[1] * up[0]};
-    float sl = sqrtf(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    for (float &c : s)
-        c /= sl;
-    float u[3] = {s[1] * F[2] - s[2] * F[1], s[2] * F[0] - s[0] * F[2], s[0] * F[1] - s[1] * F[0]};
-    float m[16] = {s[0], u[0], -F[0], 0, s[1], u[1], -F[1], 0, s[2], u[2], -F[2], 0, 0, 0, 0, 1};
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double near_plane = 0.5, half_w = near_plane * tan(55.0 * M_PI / 180.0); // 110 degrees across
+    glFrustum(-half_w, half_w, -half_w * k_height / k_width, half_w * k_height / k_width, near_plane, 8000.0);
+}
+
+// The scene's sky box: five textured faces round the eye, drawn before the camera's translation.
+void draw_sky(const float forward[3])
+{
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    float m[16];
+    track_loop_look_matrix(origin, forward, m);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m);
-    glTranslatef(-eye[0], -eye[1], -eye[2]);
+    glScalef(2886.0f, 2886.0f, 2886.0f);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    static const float faces[5][4][3] = {
+        {{-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}},
+        {{1, 1, -1}, {1, -1, -1}, {1, -1, 1}, {1, 1, 1}},
+        {{1, 1, 1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}},
+        {{-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}},
+        {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}},
+    };
+    static const float st[4][2] = {{1 / 128.f, 1 / 128.f}, {1 / 128.f, 127 / 128.f}, {127 / 128.f, 127 / 128.f},
+                                   {127 / 128.f, 1 / 128.f}};
+    glColor3f(1.0f, 1.0f, 1.0f);
+    for (int f = 0; f < 5; f++) {
+        glBindTexture(GL_TEXTURE_2D, g_track_sky.textures[f]);
+        glBegin(GL_QUADS);
+        for (int v = 0; v < 4; v++) {
+            glTexCoord2fv(st[v]);
+            glVertex3fv(faces[f][v]);
+        }
+        glEnd();
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glDepthMask(GL_TRUE);
 }
 
-// One frame of the view at path position s: the ground update, then the scene with the terrain.
-void draw_frame(Terrain *t, double s)
+// One frame of the view from eye along forward: the ground update, then the terrain as the scene
+// draws it (sun light, fog, the depth test passing always).
+void draw_view(Terrain *t, const float eye[3], const float forward[3], bool sky)
 {
-    float eye[3], fwd[3];
-    camera_at(t, s, eye, fwd);
     for (int k = 0; k < 3; k++) {
         t->view_position[k] = eye[k];
-        t->view_params[k] = fwd[k];
+        t->view_params[k] = forward[k];
     }
     ground_update_textures(t);
     glViewport(0, 0, k_width, k_height);
     glClearColor(0.55f, 0.7f, 0.9f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_TRUE);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double near_plane = 1.0, half_w = near_plane * tan(55.0 * M_PI / 180.0); // 110 degrees wide
-    glFrustum(-half_w, half_w, -half_w * 0.75, half_w * 0.75, near_plane, 8000.0);
-    look_at(eye, fwd);
+    projection();
+    if (sky)
+        draw_sky(forward);
+    float m[16];
+    track_loop_look_matrix(eye, forward, m);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(m);
+    track_loop_scene_lighting();
     terrain_draw(t);
+    glDisable(GL_FOG);
+    glDepthFunc(GL_LESS);
+}
+
+void draw_frame(Terrain *t, double s, bool sky)
+{
+    float eye[3], forward[3];
+    track_loop_camera(t, s, k_eye_height, k_pitch, eye, forward);
+    draw_view(t, eye, forward, sky);
+}
+
+// One shown frame of the window: draw, then (before the swap) look, then swap.
+template <typename Draw, typename Look>
+void window_frame(Draw draw, Look look)
+{
+    if (wexl_begin_frame(s_window)) {
+        draw();
+        look();
+        wexl_end_frame(s_window);
+    }
+    pump_window_messages(s_window);
+}
+template <typename Draw>
+void window_frame(Draw draw)
+{
+    window_frame(draw, [] {});
 }
 
 void BM_Flyover(benchmark::State &state)
@@ -142,38 +226,69 @@ void BM_Flyover(benchmark::State &state)
         state.SkipWithError("no display");
         return;
     }
-    Terrain *t = ground((int)state.range(0), (int)state.range(1));
+    Terrain *t = track((int)state.range(0), (int)state.range(1));
     if (!t) {
-        state.SkipWithError("render mode not available");
+        state.SkipWithError("track or render mode not available");
         return;
     }
+    double s = 0.0, triangles = 0.0, frames = 0.0;
     t->ring_centre_x = TERRAIN_RING_NOWHERE;
     for (int i = 0; i < 200; i++) // blocks and rings built, as after the loading screen
-        ground_update_textures(t);
-    double s = 0.0, triangles = 0.0, frames = 0.0;
+        window_frame([&] { draw_frame(t, s, false); });
     for (auto _ : state) {
-        FrameInfo *f = wexl_begin_frame(s_window);
-        if (f) {
-            draw_frame(t, s);
-            wexl_end_frame(s_window);
-        }
-        pump_window_messages(s_window);
+        window_frame([&] { draw_frame(t, s, false); });
         triangles += t->triangles_drawn;
         frames += 1.0;
-        s += 1.5 / (double)t->world_size; // 1.5 ft of track per frame
+        s = advance(s);
     }
     glFinish();
     state.counters["triangles"] = triangles / (frames > 0 ? frames : 1);
-    state.counters["sample"] = s_sample ? 1 : 0;
+    state.counters["laps"] = s / track_loop_sections();
 }
 BENCHMARK(BM_Flyover)
-    ->ArgsProduct({{7, 10}, {1, 2, 3}})
-    ->ArgNames({"N", "mode"})
+    ->ArgsProduct({{0, 1}, {1, 2, 3}})
+    ->ArgNames({"track", "mode"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
 
-// The first update of a freshly made ground: every finest block composited at once.
+// The ground texture update alone along the same ride (the ring cell built each frame), finished.
+void BM_RideUpdate(benchmark::State &state)
+{
+    if (!bench_window()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Terrain *t = track((int)state.range(0), (int)state.range(1));
+    if (!t) {
+        state.SkipWithError("track or render mode not available");
+        return;
+    }
+    double s = 0.0;
+    float forward[3];
+    t->ring_centre_x = TERRAIN_RING_NOWHERE;
+    for (int i = 0; i < 200; i++) {
+        track_loop_camera(t, s, k_eye_height, k_pitch, t->view_position, forward);
+        ground_update_textures(t);
+    }
+    glFinish();
+    for (auto _ : state) {
+        track_loop_camera(t, s, k_eye_height, k_pitch, t->view_position, forward);
+        for (int k = 0; k < 3; k++)
+            t->view_params[k] = forward[k];
+        ground_update_textures(t);
+        glFinish();
+        s = advance(s);
+    }
+}
+BENCHMARK(BM_RideUpdate)
+    ->ArgsProduct({{0, 1}, {1, 2, 3}})
+    ->ArgNames({"track", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+
+// The first update after a load: every finest block built at once, the camera at the first gate.
 void BM_FirstUpdate(benchmark::State &state)
 {
     if (!bench_window()) {
@@ -182,24 +297,27 @@ void BM_FirstUpdate(benchmark::State &state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        s_level = s_mode = -1;
-        Terrain *t = ground((int)state.range(0), (int)state.range(1));
+        unload();
+        Terrain *t = track((int)state.range(0), (int)state.range(1));
         if (!t) {
             state.ResumeTiming();
-            state.SkipWithError("render mode not available");
+            state.SkipWithError("track or render mode not available");
             return;
         }
-        t->view_position[0] = t->view_position[2] = t->world_size * 0.5f;
+        float forward[3];
+        track_loop_camera(t, 0.0, k_eye_height, k_pitch, t->view_position, forward);
+        for (int k = 0; k < 3; k++)
+            t->view_params[k] = forward[k];
         glFinish();
         state.ResumeTiming();
         ground_update_textures(t);
         glFinish();
     }
-    s_level = s_mode = -1;
+    unload();
 }
 BENCHMARK(BM_FirstUpdate)
-    ->ArgsProduct({{7, 10}, {1, 2, 3}})
-    ->ArgNames({"N", "mode"})
+    ->ArgsProduct({{0, 1}, {1, 2, 3}})
+    ->ArgNames({"track", "mode"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
@@ -213,20 +331,30 @@ void BM_ClearSwap(benchmark::State &state)
     }
     int frames = 0;
     for (auto _ : state) {
-        FrameInfo *f = wexl_begin_frame(s_window);
-        if (f) {
+        window_frame([&] {
             glClearColor((frames & 1) ? 0.2f : 0.1f, 0.3f, 0.4f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            wexl_end_frame(s_window);
-        }
-        pump_window_messages(s_window);
+        });
         frames++;
     }
     glFinish();
 }
 BENCHMARK(BM_ClearSwap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// A few frames of each ground as pictures.
+// The picture in the back buffer, before its swap.
+void save(const char *dir, const char *what, int mode, int k, const Terrain *t)
+{
+    static std::unique_ptr<unsigned char[]> px(new unsigned char[(size_t)k_width * k_height * 3]);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, k_width, k_height, GL_RGB, GL_UNSIGNED_BYTE, px.get());
+    char path[1024];
+    snprintf(path, sizeof path, "%s/flyover_%s_mode%d_%d.png", dir, what, mode, k);
+    if (image_write_png_rgb_flipped(path, px.get(), k_width, k_height))
+        printf("saved %s (%d triangles)\n", path, t->triangles_drawn);
+}
+
+// A few frames of each track as pictures: along the loop, and the whole track from above.
 void save_pictures()
 {
     const char *dir = getenv("KV_FLYOVER_DIR");
@@ -236,30 +364,32 @@ void save_pictures()
         dir = "/tmp";
     if (!bench_window())
         return;
-    std::unique_ptr<unsigned char[]> px(new unsigned char[(size_t)k_width * k_height * 3]);
-    const int modes[] = {1, 3};
-    for (int level : {7, 10})
-        for (int mode : modes) {
-            Terrain *t = ground(level, mode);
+    for (int index = 0; index < 2; index++)
+        for (int mode : {1, 3}) {
+            Terrain *t = track(index, mode);
             if (!t)
                 continue;
             t->ring_centre_x = TERRAIN_RING_NOWHERE;
-            for (int i = 0; i < 200; i++)
-                ground_update_textures(t);
-            const double at[] = {0.12, 0.45, 0.8};
-            for (int k = 0; k < 3; k++) {
-                for (int warm = 0; warm < 30; warm++) // the rings follow the camera
-                    draw_frame(t, at[k] - 0.0001 * (30 - warm));
-                glFinish();
-                glPixelStorei(GL_PACK_ALIGNMENT, 1);
-                glReadPixels(0, 0, k_width, k_height, GL_RGB, GL_UNSIGNED_BYTE, px.get());
-                char path[1024];
-                snprintf(path, sizeof path, "%s/flyover_n%d_mode%d_%d.png", dir, level, mode, k);
-                if (image_write_png_rgb_flipped(path, px.get(), k_width, k_height))
-                    printf("saved %s (%d triangles)\n", path, t->triangles_drawn);
-                wexl_end_frame(s_window);
+            const int n = track_loop_sections();
+            const double at[] = {0.02 * n, 0.2 * n, 0.45 * n, 0.7 * n};
+            for (int k = 0; k < 4; k++) {
+                double s = at[k] - 40 * k_feet_per_frame / s_section_feet[(int)at[k]];
+                if (s < 0)
+                    s += n;
+                for (int ride = 0; ride < 40; ride++) { // ride up to the place: the rings follow
+                    window_frame([&] { draw_frame(t, s, true); });
+                    s = advance(s);
+                }
+                window_frame([&] { draw_frame(t, s, true); }, [&] { save(dir, k_tracks[index], mode, k, t); });
             }
+            const float c = t->world_size * 0.5f;
+            const float eye[3] = {c, t->max_height + 0.55f * t->world_size, c};
+            const float down[3] = {0.0f, -1.0f, 0.0001f};
+            for (int i = 0; i < 30; i++)
+                window_frame([&] { draw_view(t, eye, down, false); });
+            window_frame([&] { draw_view(t, eye, down, false); }, [&] { save(dir, k_tracks[index], mode, 4, t); });
         }
+    unload();
 }
 
 } // namespace
@@ -267,25 +397,37 @@ void save_pictures()
 int main(int argc, char **argv)
 {
     g_run_options = run_options_defaults();
-    benchmark::Initialize(&argc, argv);
+    if (getenv("KV_FLYOVER_FLAT"))
+        g_run_options.normal_mapping = 0;
+    find_data_folder();
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench_run(&argc, argv, reporter))
+        return 1;
     const char *names[] = {"", "software", "copy", "framebuffer object"};
-    double base = reporter.seconds("BM_ClearSwap/min_time:2.000/real_time");
-    for (int level : {7, 10})
+    const char *base = "BM_ClearSwap/min_time:2.000/real_time";
+    for (int index = 0; index < 2; index++)
         for (int mode = 1; mode <= 3; mode++) {
-            char what[96], ours[96];
-            snprintf(what, sizeof what, "fly-over N=%d %s frame", level, names[mode]);
-            snprintf(ours, sizeof ours, "BM_Flyover/N:%d/mode:%d/min_time:2.000/real_time", level, mode);
-            reporter.time_ratio(what, ours, "BM_ClearSwap/min_time:2.000/real_time");
-            double ta = reporter.seconds(ours);
-            if (ta > 0 && base > 0)
-                printf("  terrain share %.2f ms against the 8 ms goal\n", (ta - base) * 1e3);
+            char what[96], ours[96], first[96];
+            snprintf(what, sizeof what, "fly-over %s %s frame", k_tracks[index], names[mode]);
+            snprintf(ours, sizeof ours, "BM_Flyover/track:%d/mode:%d/min_time:2.000/real_time", index, mode);
+            reporter.time_ratio(what, ours, base);
+            double ta = reporter.seconds(ours), tb = reporter.seconds(base);
+            if (ta > 0 && tb > 0)
+                printf("  terrain share %.2f ms against the 8 ms goal\n", (ta - tb) * 1e3);
+            snprintf(first, sizeof first, "BM_RideUpdate/track:%d/mode:%d/min_time:1.000/real_time", index, mode);
+            double tu = reporter.seconds(first);
+            if (tu > 0)
+                printf("  of which the ground texture update alone %.2f ms\n", tu * 1e3);
+            snprintf(first, sizeof first, "BM_FirstUpdate/track:%d/mode:%d/iterations:3/real_time", index, mode);
+            double tf = reporter.seconds(first);
+            if (tf > 0)
+                printf("  first ground_update_textures %.1f ms\n", tf * 1e3);
         }
     save_pictures();
-    procedural_ground_free(s_terrain.get(), &s_ground);
-    if (s_window)
+    if (s_window) {
+        delete_shader_programs();
         wexl_close_gl_window(s_window);
+    }
     benchmark::Shutdown();
     return 0;
 }
