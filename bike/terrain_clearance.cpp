@@ -15,6 +15,11 @@
 // from it cannot give a depth above 0, with one exception kept here: a solid under the ground (below
 // a face whose cell it stands in, as seen from above) is given a depth at any distance, so a box is
 // never passed over while the solid could be under it.
+//
+// A wheel whose centre stands above a face's plane gets at most r + R - g from a triangle g away from
+// its centre (the disc dips into the face by at most R - g, and beyond the disc's reach the tube meets
+// the triangle by at most r - (g - R)); once one triangle has given a depth, triangles whose bound is
+// lower need no kernel, as they could be neither deeper nor as deep.
 #include "bike/terrain_contact_internal.h"
 
 #include <cmath>
