@@ -2,7 +2,8 @@
 // through track_load without a GL context; its timing gates run round the loop in order on the
 // riding surface, the starting gate stands on the flat start pad facing the first gate, the ground
 // is sane and lit by the track's own lighting, every asset it names exists; the sky pictures show
-// the sun where the lens flare points; and the builder writes the same bytes every run.
+// the sun where the lens flare points and join at every edge of the box; and the builder writes the
+// same bytes every run.
 #include "bike/shape.h"
 #include "core/stream.h"
 #include "gfx/image.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -325,6 +327,91 @@ TEST_F(TracksTest, SkyShowsTheSunWhereTheFlarePoints)
     for (const char *name : {"sky-n.ppm", "sky-e.ppm", "sky-s.ppm", "sky-w.ppm", "sky-u.ppm", "sky-env.ppm"}) {
         unsigned char rgb[3];
         texel(name, 0.5f, 0.5f, rgb);
+    }
+}
+
+// The sky box closes without seams: where two faces meet, the texels along their shared edge look in
+// nearly the same direction and so carry nearly the same colour. A face turned or mirrored the wrong
+// way puts the other side's clouds and sun glow against the edge.
+struct SkyPicture {
+    std::vector<unsigned char> rgb;
+    int side = 0;
+};
+
+SkyPicture read_sky(const char *name)
+{
+    SkyPicture p;
+    Stream *s = stream_open((test_data_dir() + "/" + name).c_str(), "rb");
+    if (!s)
+        return p;
+    unsigned char *pixels = nullptr;
+    int w = 0, h = 0;
+    if (image_read_rgb_stream(s, &pixels, &w, &h) == 1 && w == h && w > 0) {
+        p.rgb.assign(pixels, pixels + (size_t)w * h * 3);
+        p.side = w;
+    }
+    free(pixels);
+    stream_close(s);
+    return p;
+}
+
+enum SkyEdge { SKY_TOP, SKY_BOTTOM, SKY_LEFT, SKY_RIGHT };
+
+// The i-th texel along an edge: rows left to right, columns top to bottom, or backwards.
+const unsigned char *sky_edge_texel(const SkyPicture &p, SkyEdge edge, bool backwards, int i)
+{
+    const int n = p.side, k = backwards ? n - 1 - i : i;
+    const int row = edge == SKY_TOP ? 0 : edge == SKY_BOTTOM ? n - 1 : k;
+    const int col = edge == SKY_LEFT ? 0 : edge == SKY_RIGHT ? n - 1 : k;
+    return &p.rgb[((size_t)row * n + col) * 3];
+}
+
+TEST_F(TracksTest, SkyFacesJoinAtEveryEdge)
+{
+    struct Seam {
+        const char *a;
+        SkyEdge edge_a;
+        const char *b;
+        SkyEdge edge_b;
+        bool backwards; // b's edge runs the other way
+    };
+    const Seam seams[] = {
+        // The up face against the top row of each side.
+        {"sky-u.ppm", SKY_TOP, "sky-s.ppm", SKY_TOP, true},
+        {"sky-u.ppm", SKY_BOTTOM, "sky-n.ppm", SKY_TOP, false},
+        {"sky-u.ppm", SKY_LEFT, "sky-w.ppm", SKY_TOP, false},
+        {"sky-u.ppm", SKY_RIGHT, "sky-e.ppm", SKY_TOP, true},
+        // The upright corners between neighbouring sides.
+        {"sky-n.ppm", SKY_RIGHT, "sky-e.ppm", SKY_LEFT, false},
+        {"sky-e.ppm", SKY_RIGHT, "sky-s.ppm", SKY_LEFT, false},
+        {"sky-s.ppm", SKY_RIGHT, "sky-w.ppm", SKY_LEFT, false},
+        {"sky-w.ppm", SKY_RIGHT, "sky-n.ppm", SKY_LEFT, false},
+    };
+    std::map<std::string, SkyPicture> pictures;
+    for (const char *name : {"sky-n.ppm", "sky-e.ppm", "sky-s.ppm", "sky-w.ppm", "sky-u.ppm"}) {
+        pictures[name] = read_sky(name);
+        ASSERT_GT(pictures[name].side, 0) << name;
+        ASSERT_EQ(pictures[name].side, pictures["sky-n.ppm"].side) << name;
+    }
+    const int n = pictures["sky-n.ppm"].side;
+    for (const Seam &seam : seams) {
+        const SkyPicture &a = pictures[seam.a], &b = pictures[seam.b];
+        double total = 0;
+        int far = 0;
+        for (int i = 0; i < n; i++) {
+            const unsigned char *p = sky_edge_texel(a, seam.edge_a, false, i);
+            const unsigned char *q = sky_edge_texel(b, seam.edge_b, seam.backwards, i);
+            for (int c = 0; c < 3; c++) {
+                const int d = std::abs((int)p[c] - (int)q[c]);
+                total += d;
+                far += d > 16;
+            }
+        }
+        // The two edge texels look half a texel past the seam from either side, so cloud edges and
+        // the hard line of the hills may differ in a few of them; a wrong face differs by ~30 on average.
+        SCOPED_TRACE(std::string(seam.a) + " against " + seam.b);
+        EXPECT_LT(total / (3.0 * n), 4.0) << "mean difference along the edge";
+        EXPECT_LE(far, 3 * n / 20) << "channels more than 16 apart";
     }
 }
 

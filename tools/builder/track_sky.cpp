@@ -5,7 +5,10 @@
 // sun and lens flare point.
 //
 // A face's corners carry the texture coordinates 1/128 and 127/128, so texel (column, row) of a face
-// looks along the direction through the face point that those coordinates give.
+// looks along the direction through the face point that those coordinates give. Seen from inside the
+// box, each side's top row runs along one edge of the up face: its top row is the south side's top
+// row read backwards, its bottom row the north side's, its left column the west side's and its right
+// column the east side's read backwards.
 #include "tools/builder/pictures.h"
 #include "tools/builder/track_assets_internal.h"
 
@@ -43,7 +46,7 @@ void face_direction(int face, float a, float b, float d[3])
     case 1: d[0] = 1; d[1] = v; d[2] = u; break;    // east
     case 2: d[0] = -u; d[1] = v; d[2] = 1; break;   // south
     case 3: d[0] = -1; d[1] = v; d[2] = -u; break;  // west
-    default: d[0] = u; d[1] = 1; d[2] = -v; break;  // up
+    default: d[0] = u; d[1] = 1; d[2] = v; break;   // up: top row south, bottom row north
     }
 }
 
