@@ -438,34 +438,32 @@ void list_files(const std::string &root, const std::string &relative, std::map<s
     closedir(dir);
 }
 
+// One more run of the builder must give the bytes of the run that made the build's data folder and
+// fuzz corpora (a second run in the test would double its time under the sanitizers).
 TEST(TrackBuilder, WritesTheSameBytesEveryRun)
 {
     const char *build = getenv("KV_BUILD_DIR");
     ASSERT_NE(build, nullptr);
     const std::string tool = std::string(build) + "/tools/kv_build_data";
-    std::map<std::string, std::string> runs[2];
-    for (int r = 0; r < 2; r++) {
-        const std::string dir = test_make_temp_dir("build");
-        const std::string command = "'" + tool + "' '" + dir + "/game' '" + dir + "/corpus' > /dev/null";
-        auto start = std::chrono::steady_clock::now();
-        const int status = system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-        printf("builder run %d: %.2f s\n", r,
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        list_files(dir, "", &runs[r]);
-    }
-    ASSERT_GT(runs[0].size(), 100u);
-    EXPECT_EQ(runs[0].size(), runs[1].size());
-    for (const auto &file : runs[0]) {
-        auto other = runs[1].find(file.first);
-        ASSERT_NE(other, runs[1].end()) << file.first;
-        EXPECT_TRUE(file.second == other->second) << file.first << " differs";
+    const std::string dir = test_make_temp_dir("build");
+    const std::string command = "'" + tool + "' '" + dir + "/game' '" + dir + "/fuzz-corpus' > /dev/null";
+    auto start = std::chrono::steady_clock::now();
+    const int status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    printf("builder run: %.2f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::map<std::string, std::string> fresh;
+    list_files(dir, "", &fresh);
+    ASSERT_GT(fresh.size(), 100u);
+    for (const auto &file : fresh) {
+        std::string built;
+        ASSERT_TRUE(test_read_file(std::string(build) + file.first, &built)) << file.first;
+        EXPECT_TRUE(file.second == built) << file.first << " differs";
     }
     for (const char *folder : {"/game/practice", "/game/valley"})
         for (const char *name : {"/terrain.hf", "/terrain.png", "/shadingx2.ppm", "/tilemap", "/tileinfo", "/decals",
                                  "/timing_gates", "/billboards", "/statues", "/flaggers", "/cameras", "/lighting",
                                  "/map.png", "/desc"})
-            EXPECT_EQ(runs[0].count(std::string(folder) + name), 1u) << folder << name;
+            EXPECT_EQ(fresh.count(std::string(folder) + name), 1u) << folder << name;
 }
 
 } // namespace
