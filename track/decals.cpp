@@ -134,7 +134,9 @@ int decal_bin_of(const Terrain *t, float v)
     return f > 7.0f ? 7 : (int)f;
 }
 
-void decal_bins_insert(Terrain *t, int i)
+// Marks the ground under decal i out of date and applies change (insert or remove) to every bin its
+// footprint touches.
+static void decal_bins_change(Terrain *t, int i, void (*change)(GrowArray *bin, int i))
 {
     const Decal *d = (const Decal *)grow_array_at(&t->decals, i);
     if (!d)
@@ -143,19 +145,17 @@ void decal_bins_insert(Terrain *t, int i)
     BinRange r = decal_bins_of(t, d);
     for (int row = r.row0; row <= r.row1; row++)
         for (int col = r.col0; col <= r.col1; col++)
-            bin_insert(&t->decal_bins[row][col], i);
+            change(&t->decal_bins[row][col], i);
+}
+
+void decal_bins_insert(Terrain *t, int i)
+{
+    decal_bins_change(t, i, bin_insert);
 }
 
 void decal_bins_remove(Terrain *t, int i)
 {
-    const Decal *d = (const Decal *)grow_array_at(&t->decals, i);
-    if (!d)
-        return;
-    terrain_mark_decal_blocks(t, i);
-    BinRange r = decal_bins_of(t, d);
-    for (int row = r.row0; row <= r.row1; row++)
-        for (int col = r.col0; col <= r.col1; col++)
-            bin_remove(&t->decal_bins[row][col], i);
+    decal_bins_change(t, i, bin_remove);
 }
 
 void decal_bins_renumber(Terrain *t, int from, int delta)
