@@ -112,18 +112,28 @@ int wheel_load(Wheel *w, const float *O, const float *A, float R, float r)
            std::isfinite(r);
 }
 
+// The face cases of the wheel and triangle tri, the triangle loaded into *t: 1 when they settle the
+// depth (*depth; 0 for a degenerate triangle or an unusable wheel), else 0 for the edges and vertices.
+int torus_face_depth(float *point_out, float *normal_out, const float *O, const float *A, float R, float r,
+                     const float *tri, Triangle *t, float *depth)
+{
+    triangle_load(t, tri);
+    Wheel w;
+    if (!t->ok || !wheel_load(&w, O, A, R, r)) {
+        *depth = 0;
+        return 1;
+    }
+    return torus_face_cases(point_out, normal_out, *t, w, depth);
+}
+
 } // namespace
 
 float torus_triangle_depth(float *point_out, float *normal_out, const float *O, const float *A, float R,
                            float r, const float *tri)
 {
     Triangle t;
-    triangle_load(&t, tri);
-    Wheel w;
-    if (!t.ok || !wheel_load(&w, O, A, R, r))
-        return 0;
     float depth;
-    if (torus_face_cases(point_out, normal_out, t, w, &depth))
+    if (torus_face_depth(point_out, normal_out, O, A, R, r, tri, &t, &depth))
         return depth;
     float N[3];
     v3_store(N, t.n);
@@ -134,12 +144,6 @@ float torus_triangle_depth_b(float *point_out, float *normal_out, const float *O
                              float r, const float *tri)
 {
     Triangle t;
-    triangle_load(&t, tri);
-    Wheel w;
-    if (!t.ok || !wheel_load(&w, O, A, R, r))
-        return 0;
     float depth;
-    if (torus_face_cases(point_out, normal_out, t, w, &depth))
-        return depth;
-    return 0;
+    return torus_face_depth(point_out, normal_out, O, A, R, r, tri, &t, &depth) ? depth : 0;
 }
