@@ -8,14 +8,13 @@
 // The shapes are read from KV_HOME, else from the build's game folder beside this program's folder.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_home.h"
 #include "bench/bench_ratio.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bike/physics.h"
@@ -55,16 +54,7 @@ Scene &scene()
     if (made)
         return s;
     made = true;
-    if (!getenv("KV_HOME")) {
-        char exe[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n > 0) {
-            exe[n] = 0;
-            std::string dir(exe);
-            dir = dir.substr(0, dir.rfind('/'));
-            setenv("KV_HOME", (dir + "/../game").c_str(), 1);
-        }
-    }
+    bench_find_data_folder();
     for (const char *name : g_fixed_shape_names) {
         CollisionShape *x = shape_load_copy(name), *y = shape_load_copy(name);
         if (!x || !y) {

@@ -5,6 +5,7 @@
 // floor is what no loader can avoid (the bytes and the height picture), not a loader a user could pick.
 //
 // The tracks are read from KV_HOME, else from the build's game folder beside this program's folder.
+#include "bench/bench_home.h"
 #include "bench/bench_ratio.h"
 #include "bike/shape.h"
 #include "core/globals.h"
@@ -16,13 +17,11 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,16 +30,7 @@ const char *const k_tracks[] = {"practice", "valley"};
 
 std::string data_folder()
 {
-    if (!getenv("KV_HOME")) {
-        char exe[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n > 0) {
-            exe[n] = 0;
-            std::string dir(exe);
-            dir = dir.substr(0, dir.rfind('/'));
-            setenv("KV_HOME", (dir + "/../game").c_str(), 1);
-        }
-    }
+    bench_find_data_folder();
     const char *home = getenv("KV_HOME");
     return home ? home : ".";
 }
