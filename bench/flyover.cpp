@@ -8,13 +8,14 @@
 //
 // The tracks are read from KV_HOME, else from the build's game folder beside this program's folder.
 // KV_FLYOVER_FLAT set: no normal maps (the ground of modes 2 and 3 as without dynamic lighting).
+#include "bench/bench_home.h"
 #include "bench/bench_ratio.h"
 #include "core/globals.h"
-#include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
 #include "gfx/shader.h"
 #include "platform/window_internal.h"
+#include "tests/track/track_gl_window.h"
 #include "tests/track/track_loop_path.h"
 #include "track/ground_draw.h"
 #include "track/track_load.h"
@@ -23,13 +24,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,31 +44,16 @@ bool s_shaders;
 int s_track = -1, s_mode = -1;
 std::vector<double> s_section_feet; // length of each path section of the loaded track
 
-void find_data_folder()
-{
-    if (getenv("KV_HOME"))
-        return;
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return;
-    exe[n] = 0;
-    std::string dir(exe);
-    dir = dir.substr(0, dir.rfind('/'));
-    setenv("KV_HOME", (dir + "/../game").c_str(), 1);
-}
-
 WexlWindow *bench_window()
 {
     if (!s_window) {
-        s_window = wexl_open_gl_window("flyover", k_width, k_height, 24, 0, 16, 0, 0);
+        int programs = 0;
+        s_window = track_gl_window_open("flyover", k_width, k_height, &programs);
         if (s_window) {
             SDL_GL_SetSwapInterval(0);
-            gl_detect_capabilities();
-            s_shaders = shader_init_programs() == 1;
+            s_shaders = programs == 1;
             if (!s_shaders)
                 g_run_options.normal_mapping = 0; // the normal-mapped ground needs the terrain program
-            ground_draw_install_gl();
             g_track_load_hooks.apply_fog = track_loop_apply_fog;
         }
     }
@@ -220,17 +204,41 @@ void window_frame(Draw draw)
     window_frame(draw, [] {});
 }
 
-void BM_Flyover(benchmark::State &state)
+// The track of the benchmark's arguments (track, render mode) loaded in the window; null, with the
+// run marked skipped, without a display or when the track does not load in that mode.
+Terrain *bench_track(benchmark::State &state)
 {
     if (!bench_window()) {
         state.SkipWithError("no display");
-        return;
+        return nullptr;
     }
     Terrain *t = track((int)state.range(0), (int)state.range(1));
-    if (!t) {
+    if (!t)
         state.SkipWithError("track or render mode not available");
+    return t;
+}
+
+// Every track in every render mode, in milliseconds of real time.
+void track_mode_args(benchmark::internal::Benchmark *b)
+{
+    b->ArgsProduct({{0, 1}, {1, 2, 3}})->ArgNames({"track", "mode"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// The camera at path position s: the eye into the terrain's view position, the view direction into
+// its view parameters.
+void ride_camera(Terrain *t, double s)
+{
+    float forward[3];
+    track_loop_camera(t, s, k_eye_height, k_pitch, t->view_position, forward);
+    for (int k = 0; k < 3; k++)
+        t->view_params[k] = forward[k];
+}
+
+void BM_Flyover(benchmark::State &state)
+{
+    Terrain *t = bench_track(state);
+    if (!t)
         return;
-    }
     double s = 0.0, triangles = 0.0, frames = 0.0;
     t->ring_centre_x = TERRAIN_RING_NOWHERE;
     for (int i = 0; i < 200; i++) // blocks and rings built, as after the loading screen
@@ -245,25 +253,14 @@ void BM_Flyover(benchmark::State &state)
     state.counters["triangles"] = triangles / (frames > 0 ? frames : 1);
     state.counters["laps"] = s / track_loop_sections();
 }
-BENCHMARK(BM_Flyover)
-    ->ArgsProduct({{0, 1}, {1, 2, 3}})
-    ->ArgNames({"track", "mode"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+BENCHMARK(BM_Flyover)->Apply(track_mode_args)->MinTime(2.0);
 
 // The ground texture update alone along the same ride (the ring cell built each frame), finished.
 void BM_RideUpdate(benchmark::State &state)
 {
-    if (!bench_window()) {
-        state.SkipWithError("no display");
+    Terrain *t = bench_track(state);
+    if (!t)
         return;
-    }
-    Terrain *t = track((int)state.range(0), (int)state.range(1));
-    if (!t) {
-        state.SkipWithError("track or render mode not available");
-        return;
-    }
     double s = 0.0;
     float forward[3];
     t->ring_centre_x = TERRAIN_RING_NOWHERE;
@@ -273,20 +270,13 @@ void BM_RideUpdate(benchmark::State &state)
     }
     glFinish();
     for (auto _ : state) {
-        track_loop_camera(t, s, k_eye_height, k_pitch, t->view_position, forward);
-        for (int k = 0; k < 3; k++)
-            t->view_params[k] = forward[k];
+        ride_camera(t, s);
         ground_update_textures(t);
         glFinish();
         s = advance(s);
     }
 }
-BENCHMARK(BM_RideUpdate)
-    ->ArgsProduct({{0, 1}, {1, 2, 3}})
-    ->ArgNames({"track", "mode"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(1.0);
+BENCHMARK(BM_RideUpdate)->Apply(track_mode_args)->MinTime(1.0);
 
 // The first update after a load: every finest block built at once, the camera at the first gate.
 void BM_FirstUpdate(benchmark::State &state)
@@ -304,10 +294,7 @@ void BM_FirstUpdate(benchmark::State &state)
             state.SkipWithError("track or render mode not available");
             return;
         }
-        float forward[3];
-        track_loop_camera(t, 0.0, k_eye_height, k_pitch, t->view_position, forward);
-        for (int k = 0; k < 3; k++)
-            t->view_params[k] = forward[k];
+        ride_camera(t, 0.0);
         glFinish();
         state.ResumeTiming();
         ground_update_textures(t);
@@ -315,12 +302,7 @@ void BM_FirstUpdate(benchmark::State &state)
     }
     unload();
 }
-BENCHMARK(BM_FirstUpdate)
-    ->ArgsProduct({{0, 1}, {1, 2, 3}})
-    ->ArgNames({"track", "mode"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_FirstUpdate)->Apply(track_mode_args)->Iterations(3);
 
 // The baseline: the empty frame of the same window.
 void BM_ClearSwap(benchmark::State &state)
@@ -399,7 +381,7 @@ int main(int argc, char **argv)
     g_run_options = run_options_defaults();
     if (getenv("KV_FLYOVER_FLAT"))
         g_run_options.normal_mapping = 0;
-    find_data_folder();
+    bench_find_data_folder();
     RatioReporter reporter;
     if (!bench_run(&argc, argv, reporter))
         return 1;

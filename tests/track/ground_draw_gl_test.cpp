@@ -2,10 +2,9 @@
 // procedural terrain and draws it crack-free from above (immediate mode and vertex arrays); the
 // block texture of one square agrees across the three modes within a tolerance.
 #include "core/globals.h"
-#include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
-#include "platform/wexl_window.h"
 #include "tests/track/procedural_ground.h"
+#include "tests/track/track_gl_window.h"
 #include "track/ground_draw.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +26,8 @@ struct GroundDrawGl : testing::Test {
 
     static void SetUpTestSuite()
     {
-        s_window = wexl_open_gl_window("ground test", k_side, k_side, 24, 0, 16, 0, 0);
+        s_window = track_gl_window_open("ground test", k_side, k_side, nullptr);
         ASSERT_NE(s_window, nullptr);
-        gl_detect_capabilities();
-        ground_draw_install_gl();
     }
     static void TearDownTestSuite()
     {

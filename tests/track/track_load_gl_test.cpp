@@ -5,11 +5,10 @@
 // software ground of mode 1, and track_free gives back every ground texture, the framebuffer object
 // and the object lists.
 #include "core/globals.h"
-#include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
 #include "gfx/shader.h"
-#include "platform/wexl_window.h"
+#include "tests/track/track_gl_window.h"
 #include "tests/track/track_loop_path.h"
 #include "track/ground_draw.h"
 #include "track/objects.h"
@@ -82,11 +81,10 @@ struct TrackLoadGl : testing::Test {
             s_headless_digest[i] = digest_now();
             track_free();
         }
-        s_window = wexl_open_gl_window("track load test", k_width, k_height, 24, 0, 16, 0, 0);
+        int programs = 0;
+        s_window = track_gl_window_open("track load test", k_width, k_height, &programs);
         ASSERT_NE(s_window, nullptr);
-        gl_detect_capabilities();
-        ASSERT_EQ(shader_init_programs(), 1) << "the normal-mapped ground draws through the terrain program";
-        ground_draw_install_gl();
+        ASSERT_EQ(programs, 1) << "the normal-mapped ground draws through the terrain program";
     }
     static void TearDownTestSuite()
     {
