@@ -9,7 +9,7 @@
 // same heights with a sphere of the tyre's outer radius (what a user of the library would pick).
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_ratio.h"
+#include "bench/bench_ode.h"
 
 #include <cmath>
 #include <cstdio>
@@ -294,30 +294,25 @@ void print_case_mix()
 
 int main(int argc, char **argv)
 {
-    dInitODE2(0);
-    RatioReporter reporter;
-    if (!bench_run(&argc, argv, reporter))
-        return 1;
-    print_case_mix();
-    double floor_ns = reporter.seconds("BM_PointTriangleFloor") * 1e9 / PAIRS;
-    printf("ns per call: torus %.1f, sphere %.1f, point-triangle floor %.1f\n",
-           reporter.seconds("BM_TorusTriangle") * 1e9 / PAIRS, reporter.seconds("BM_SphereTriangle") * 1e9 / PAIRS,
-           floor_ns);
-    reporter.time_ratio("torus-triangle against the point-triangle floor", "BM_TorusTriangle",
-                        "BM_PointTriangleFloor");
-    reporter.time_ratio("sphere-triangle against the point-triangle floor", "BM_SphereTriangle",
-                        "BM_PointTriangleFloor");
-    size_t wheels = field().centres.size() / 3;
-    printf("ns per wheel: search %.1f, ground pass %.1f, ODE sphere-heightfield %.1f\n",
-           reporter.seconds("BM_WheelSearch") * 1e9 / wheels, reporter.seconds("BM_WheelGroundPass") * 1e9 / wheels,
-           reporter.seconds("BM_OdeSphereHeightfield") * 1e9 / wheels);
-    reporter.time_ratio("wheel search against ODE's sphere-heightfield collider", "BM_WheelSearch",
-                        "BM_OdeSphereHeightfield");
-    reporter.time_ratio("wheel ground pass against ODE's sphere-heightfield collider", "BM_WheelGroundPass",
-                        "BM_OdeSphereHeightfield");
-    physics_destroy();
-    terrain_free_grids(field().terrain.get());
-    benchmark::Shutdown();
-    dCloseODE();
-    return 0;
+    return bench_main_ode(argc, argv, [](RatioReporter &r) {
+        print_case_mix();
+        double floor_ns = r.seconds("BM_PointTriangleFloor") * 1e9 / PAIRS;
+        printf("ns per call: torus %.1f, sphere %.1f, point-triangle floor %.1f\n",
+               r.seconds("BM_TorusTriangle") * 1e9 / PAIRS, r.seconds("BM_SphereTriangle") * 1e9 / PAIRS,
+               floor_ns);
+        r.time_ratio("torus-triangle against the point-triangle floor", "BM_TorusTriangle",
+                     "BM_PointTriangleFloor");
+        r.time_ratio("sphere-triangle against the point-triangle floor", "BM_SphereTriangle",
+                     "BM_PointTriangleFloor");
+        size_t wheels = field().centres.size() / 3;
+        printf("ns per wheel: search %.1f, ground pass %.1f, ODE sphere-heightfield %.1f\n",
+               r.seconds("BM_WheelSearch") * 1e9 / wheels, r.seconds("BM_WheelGroundPass") * 1e9 / wheels,
+               r.seconds("BM_OdeSphereHeightfield") * 1e9 / wheels);
+        r.time_ratio("wheel search against ODE's sphere-heightfield collider", "BM_WheelSearch",
+                     "BM_OdeSphereHeightfield");
+        r.time_ratio("wheel ground pass against ODE's sphere-heightfield collider", "BM_WheelGroundPass",
+                     "BM_OdeSphereHeightfield");
+        physics_destroy();
+        terrain_free_grids(field().terrain.get());
+    });
 }

@@ -1,7 +1,7 @@
 // Making and freeing a bike without a window (bodies, masses, joints, shape copies, arrays, reset)
 // against the floor of the same seven bodies and six joints made and destroyed through ODE alone, with
 // plain sphere masses and nothing else. Run with KV_HOME at the data folder so the shapes load.
-#include "bench/bench_ratio.h"
+#include "bench/bench_ode.h"
 
 #include "bike/assembly.h"
 #include "bike/physics.h"
@@ -63,13 +63,8 @@ BENCHMARK(BM_BareOdeAssembly);
 
 int main(int argc, char **argv)
 {
-    dInitODE2(0);
-    RatioReporter reporter;
-    if (!bench_run(&argc, argv, reporter))
-        return 1;
-    reporter.time_ratio("bike_create + bike_free against bare ODE bodies and joints", "BM_BikeCreateFree",
-                        "BM_BareOdeAssembly");
-    benchmark::Shutdown();
-    dCloseODE();
-    return 0;
+    return bench_main_ode(argc, argv, [](RatioReporter &r) {
+        r.time_ratio("bike_create + bike_free against bare ODE bodies and joints", "BM_BikeCreateFree",
+                     "BM_BareOdeAssembly");
+    });
 }

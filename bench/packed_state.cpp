@@ -3,7 +3,7 @@
 // quaternions, four hinge angles and a slider position through ODE; unpacking sets the seven bodies'
 // positions, orientations and velocities. Also the blend of two states and a history lookup between two
 // entries.
-#include "bench/bench_ratio.h"
+#include "bench/bench_ode.h"
 #include "bike/assembly.h"
 #include "bike/body_set.h"
 #include "bike/packed_state.h"
@@ -177,23 +177,18 @@ BENCHMARK(BM_Copy39);
 
 int main(int argc, char **argv)
 {
-    dInitODE2(0);
-    RatioReporter reporter;
-    if (!bench_run(&argc, argv, reporter))
-        return 1;
-    reporter.rate_ratio("pack against its floor (ODE reads + 39-byte copy)", "BM_Pack", "BM_PackFloor");
-    reporter.rate_ratio("unpack against its floor (ODE sets of 7 bodies + 39-byte copy)", "BM_Unpack/4",
-                        "BM_UnpackFloor");
-    reporter.rate_ratio("unpack of the pose alone against the same floor", "BM_Unpack/0", "BM_UnpackFloor");
-    reporter.rate_ratio("blend of two states against a 39-byte copy", "BM_Interpolate", "BM_Copy39");
-    reporter.rate_ratio("history lookup between two entries against a 39-byte copy", "BM_HistoryLookupBetween",
-                        "BM_Copy39");
-    Scene &s = scene();
-    bike_free(s.bike);
-    physics_destroy();
-    terrain_free_grids(&g_terrain_record);
-    g_terrain = nullptr;
-    benchmark::Shutdown();
-    dCloseODE();
-    return 0;
+    return bench_main_ode(argc, argv, [](RatioReporter &r) {
+        r.rate_ratio("pack against its floor (ODE reads + 39-byte copy)", "BM_Pack", "BM_PackFloor");
+        r.rate_ratio("unpack against its floor (ODE sets of 7 bodies + 39-byte copy)", "BM_Unpack/4",
+                     "BM_UnpackFloor");
+        r.rate_ratio("unpack of the pose alone against the same floor", "BM_Unpack/0", "BM_UnpackFloor");
+        r.rate_ratio("blend of two states against a 39-byte copy", "BM_Interpolate", "BM_Copy39");
+        r.rate_ratio("history lookup between two entries against a 39-byte copy", "BM_HistoryLookupBetween",
+                     "BM_Copy39");
+        Scene &s = scene();
+        bike_free(s.bike);
+        physics_destroy();
+        terrain_free_grids(&g_terrain_record);
+        g_terrain = nullptr;
+    });
 }
