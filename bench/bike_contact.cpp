@@ -195,16 +195,23 @@ Field &field()
     return f;
 }
 
-void BM_WheelSearch(benchmark::State &state)
+// The front wheel on body, its axle along x.
+WheelContact front_wheel(dBodyID body)
 {
-    Field &f = field();
-    physics_create();
-    dBodyID body = dBodyCreate(g_physics.world);
     WheelContact w{};
     w.body = body;
     w.axle[0] = 1;
     w.ring_radius = FRONT_RING;
     w.tube_radius = FRONT_TUBE;
+    return w;
+}
+
+void BM_WheelSearch(benchmark::State &state)
+{
+    Field &f = field();
+    physics_create();
+    dBodyID body = dBodyCreate(g_physics.world);
+    WheelContact w = front_wheel(body);
     size_t n = f.centres.size() / 3;
     int found = 0;
     for (auto _ : state) {
@@ -225,11 +232,7 @@ void BM_WheelGroundPass(benchmark::State &state)
     Field &f = field();
     physics_create();
     dBodyID body = dBodyCreate(g_physics.world);
-    WheelContact w{};
-    w.body = body;
-    w.axle[0] = 1;
-    w.ring_radius = FRONT_RING;
-    w.tube_radius = FRONT_TUBE;
+    WheelContact w = front_wheel(body);
     size_t n = f.centres.size() / 3;
     int found = 0;
     for (auto _ : state) {
