@@ -7,7 +7,6 @@
 // The tracks are read from KV_HOME, else from the build's game folder beside this program's folder.
 #include "bench/bench_home.h"
 #include "bench/bench_ratio.h"
-#include "bike/shape.h"
 #include "core/globals.h"
 #include "gfx/texture.h"
 #include "track/objects.h"
@@ -117,7 +116,6 @@ int main(int argc, char **argv)
 {
     g_run_options = run_options_defaults();
     data_folder();
-    shape_install_statue_hooks();
     g_texture_memory.generation = 1; // the tracks' pictures are not of the start-up generation
     RatioReporter reporter;
     if (!bench_run(&argc, argv, reporter))

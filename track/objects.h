@@ -5,7 +5,7 @@
 // Every record keeps the names it was made from, so an asset that does not load (or cannot load
 // because no GL context exists, as in the tools and tests) is still written back when the track is
 // saved. Textures are only asked of the registry once a GL context was detected; models load either
-// way; collision shapes come through g_statue_shape_hooks, which the bike code sets.
+// way; collision shapes are read through the shape cache (track/shape_file.h).
 //
 // Main thread only; no locks.
 #pragma once
@@ -103,15 +103,6 @@ void statue_place_on_terrain(int i);
 // The texture whose name is name with its ending tail (a position inside name) replaced by suffix;
 // 0 when tail is not the end of name or the texture does not load.
 unsigned track_load_texture_variant(const char *name, const char *tail, const char *suffix);
-
-// Collision shapes belong to the bike code, which sets these at start-up. Without a loader statues get
-// no shape (and no warning); their shape names are kept all the same.
-struct StatueShapeHooks {
-    CollisionShape *(*load_copy)(const char *name); // a private copy, or null when it does not load
-    void (*free_copy)(CollisionShape *shape);
-    float (*radius)(const CollisionShape *shape);   // bounding radius about the statue's position
-};
-extern StatueShapeHooks g_statue_shape_hooks;
 
 // --- Timing data ---
 

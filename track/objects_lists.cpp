@@ -1,5 +1,6 @@
 // The object lists and the timing data of the loaded track: making, emptying and freeing them.
 #include "track/objects.h"
+#include "track/shape_file.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,6 @@ GrowArray g_statues;
 int first_file_statue;
 TrackTiming g_track_timing;
 const char *g_track_path;
-StatueShapeHooks g_statue_shape_hooks;
 
 static void free_billboards()
 {
@@ -25,8 +25,7 @@ static void free_statues()
 {
     for (int i = 0; i < g_statues.count; i++) {
         Statue *s = (Statue *)grow_array_at(&g_statues, i);
-        if (s->shape && g_statue_shape_hooks.free_copy)
-            g_statue_shape_hooks.free_copy(s->shape);
+        shape_free_copy(s->shape);
         free(s->model_file);
         free(s->texture_file);
         free(s->shape_file);

@@ -6,6 +6,7 @@
 #include "gfx/texture.h"
 #include "track/objects.h"
 #include "track/objects_internal.h"
+#include "track/shape_file.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -69,9 +70,9 @@ static void load_textures(Statue *s, const char *model_name, const char *texture
 
 static CollisionShape *load_shape(const char *shape_name)
 {
-    if (!shape_name || !g_statue_shape_hooks.load_copy)
+    if (!shape_name)
         return nullptr;
-    CollisionShape *shape = g_statue_shape_hooks.load_copy(shape_name);
+    CollisionShape *shape = shape_load_copy(shape_name);
     if (!shape)
         print_messagef("Warning: missing shape file %.900s", shape_name);
     return shape;
@@ -103,8 +104,7 @@ int statue_create(float x, float height_offset, float z, float heading, const ch
     s.y = objects_ground_height(x, z) + height_offset;
     objects_ground_matrix(s.orientation, x, z, heading);
     if (!grow_array_append(&g_statues, &s)) {
-        if (s.shape && g_statue_shape_hooks.free_copy)
-            g_statue_shape_hooks.free_copy(s.shape);
+        shape_free_copy(s.shape);
         free(s.model_file);
         free(s.texture_file);
         free(s.shape_file);

@@ -4,6 +4,7 @@
 
 #include "track/objects.h"
 #include "track/objects_internal.h"
+#include "track/shape_file.h"
 
 #include <cstdint>
 
@@ -58,9 +59,9 @@ int statue_grid_cell(float v, float world_size)
 void statue_grid_insert(int i)
 {
     const Statue *s = (const Statue *)grow_array_at(&g_statues, i);
-    if (!s || !s->shape || !g_statue_shape_hooks.radius || !g_statue_grid.cells[0][0].element_size)
+    if (!s || !s->shape || !g_statue_grid.cells[0][0].element_size)
         return;
-    float r = g_statue_shape_hooks.radius(s->shape);
+    float r = shape_radius(s->shape);
     float w = objects_world_size();
     int x0 = statue_grid_cell(s->x - r, w), x1 = statue_grid_cell(s->x + r, w);
     int z0 = statue_grid_cell(s->z - r, w), z1 = statue_grid_cell(s->z + r, w);

@@ -10,5 +10,7 @@
 #include "track/ground_files.h"
 // Loading and freeing a whole track folder with its digest, lighting, cameras and flaggers; the track list.
 #include "track/track_load.h"
+// Collision shape files: the ".shp" reader, the shape cache, private copies, the fixed-files digest.
+#include "track/shape_file.h"
 // Drawing the ground: the composited ground textures and rings, and the quadtree terrain.
 #include "track/ground_draw.h"

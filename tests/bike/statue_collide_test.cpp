@@ -18,15 +18,12 @@
 namespace {
 
 struct StatueCollideTest : RideTest {
-    StatueShapeHooks saved_hooks;
     std::string folder;
     Bike *bike = nullptr;
 
     void SetUp() override
     {
         RideTest::SetUp();
-        saved_hooks = g_statue_shape_hooks;
-        shape_install_statue_hooks();
         track_objects_init();
         statue_grid_init();
         folder = test_make_temp_dir("statues");
@@ -38,7 +35,6 @@ struct StatueCollideTest : RideTest {
     {
         statue_grid_free();
         track_objects_free();
-        g_statue_shape_hooks = saved_hooks;
         RideTest::TearDown();
     }
 

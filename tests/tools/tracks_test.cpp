@@ -4,7 +4,6 @@
 // is sane and lit by the track's own lighting, every asset it names exists; the sky pictures show
 // the sun where the lens flare points and join at every edge of the box; and the builder writes the
 // same bytes every run.
-#include "bike/shape.h"
 #include "core/stream.h"
 #include "gfx/image.h"
 #include "tests/support/test_util.h"
@@ -57,15 +56,12 @@ const Checkpoint &gate(int i)
 
 struct TracksTest : ::testing::Test {
     std::unique_ptr<Terrain> owner{new Terrain()};
-    StatueShapeHooks saved_hooks;
     void SetUp() override
     {
         vfs_reset_for_tests();
         terrain_reset(owner.get());
         g_terrain = owner.get();
         g_track_render_mode = 1; // tile and decal pictures are read as CPU pictures: no GL needed
-        saved_hooks = g_statue_shape_hooks;
-        shape_install_statue_hooks();
     }
     void TearDown() override
     {
@@ -73,7 +69,6 @@ struct TracksTest : ::testing::Test {
         track_folders_free();
         g_track_path = nullptr;
         g_terrain = nullptr;
-        g_statue_shape_hooks = saved_hooks;
     }
 };
 

@@ -7,6 +7,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
 #include "track/objects.h"
+#include "track/shape_file.h"
 #include "track/terrain.h"
 
 #include <gtest/gtest.h>
@@ -15,31 +16,9 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-// A stand-in collision shape: its radius is the number after "r" in its name ("r10.shp").
-struct FakeShape {
-    float radius;
-};
-int g_shapes_alive;
-
-CollisionShape *fake_load(const char *name)
-{
-    if (name[0] != 'r')
-        return nullptr;
-    g_shapes_alive++;
-    return reinterpret_cast<CollisionShape *>(new FakeShape{strtof(name + 1, nullptr)});
-}
-void fake_free(CollisionShape *shape)
-{
-    g_shapes_alive--;
-    delete reinterpret_cast<FakeShape *>(shape);
-}
-float fake_radius(const CollisionShape *shape)
-{
-    return reinterpret_cast<const FakeShape *>(shape)->radius;
-}
 
 std::string last_message()
 {
@@ -55,29 +34,36 @@ bool ring_has(const std::string &text)
     return false;
 }
 
+// The test runs in its own folder, which holds the shape files "r1.shp" .. "r5.shp": one point of
+// radius N at the origin, so the shape's radius is N. Every statue's copy is freed with the statue (the
+// sanitizer run's leak check sees any that is not).
 struct ObjectsTest : FreshFoldersTest {
-    std::string dir;
+    std::string dir, old_cwd;
     void SetUp() override
     {
         FreshFoldersTest::SetUp();
         dir = test_make_temp_dir("objects");
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old_cwd = cwd;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        for (int r = 1; r <= 5; r++)
+            ASSERT_TRUE(test_write_text(path(("r" + std::to_string(r) + ".shp").c_str()),
+                                        "1\n0 0 0 " + std::to_string(r) + " 1 1 1\n"));
         g_terrain = &g_terrain_record;
         terrain_reset(g_terrain);
         ASSERT_TRUE(terrain_set_dimensions(g_terrain, 7, 4.0f));
         terrain_allocate_grids(g_terrain);
         set_ground([](float, float) { return 5.0f; });
-        g_statue_shape_hooks = StatueShapeHooks{fake_load, fake_free, fake_radius};
-        g_shapes_alive = 0;
         g_track_path = nullptr;
         track_objects_init();
     }
     void TearDown() override
     {
         track_objects_free();
-        EXPECT_EQ(g_shapes_alive, 0) << "every shape copy is freed with its statue";
-        g_statue_shape_hooks = StatueShapeHooks{};
         terrain_free_grids(g_terrain);
         g_terrain = nullptr;
+        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
         FreshFoldersTest::TearDown();
     }
     // Heights from a function of the sample's world position.
@@ -256,7 +242,7 @@ TEST_F(ObjectsTest, StatueKeepsNamesOfAssetsThatDidNotLoad)
     EXPECT_EQ(s->model, nullptr);
     EXPECT_EQ(s->texture, 0u);
     ASSERT_NE(s->shape, nullptr);
-    EXPECT_FLOAT_EQ(fake_radius(s->shape), 3.0f);
+    EXPECT_FLOAT_EQ(shape_radius(s->shape), 3.0f);
     EXPECT_STREQ(s->model_file, "@models/none.qm");
     EXPECT_STREQ(s->texture_file, "none.png");
     EXPECT_STREQ(s->shape_file, "r3.shp");

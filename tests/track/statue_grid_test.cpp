@@ -4,6 +4,7 @@
 #include "track/objects.h"
 #include "track/statue_grid.h"
 #include "track/terrain.h"
+#include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,15 @@
 
 namespace {
 
-struct FakeShape {
-    float radius;
-};
-
-// Shapes named "r<radius>".
-CollisionShape *fake_load(const char *name)
+// The path of a shape file whose radius is r: one point of that radius at the origin.
+std::string shape_of_radius(int r)
 {
-    return reinterpret_cast<CollisionShape *>(new FakeShape{strtof(name + 1, nullptr)});
-}
-void fake_free(CollisionShape *shape)
-{
-    delete reinterpret_cast<FakeShape *>(shape);
-}
-float fake_radius(const CollisionShape *shape)
-{
-    return reinterpret_cast<const FakeShape *>(shape)->radius;
+    static std::string folder;
+    if (folder.empty())
+        folder = test_make_temp_dir("grid-shapes");
+    std::string path = folder + "/r" + std::to_string(r) + ".shp";
+    EXPECT_TRUE(test_write_text(path, "1\n0 0 0 " + std::to_string(r) + " 1 1 1\n"));
+    return path;
 }
 
 std::vector<int> list_of(const GrowArray *a)
@@ -48,7 +42,6 @@ struct StatueGridTest : testing::Test {
         ASSERT_TRUE(terrain_set_dimensions(g_terrain, 7, 8.0f));
         ASSERT_FLOAT_EQ(g_terrain->world_size, 2048.0f);
         terrain_allocate_grids(g_terrain);
-        g_statue_shape_hooks = StatueShapeHooks{fake_load, fake_free, fake_radius};
         track_objects_init();
         statue_grid_init();
         statue_merge_buffers_init();
@@ -58,7 +51,6 @@ struct StatueGridTest : testing::Test {
         statue_merge_buffers_free();
         statue_grid_free();
         track_objects_free();
-        g_statue_shape_hooks = StatueShapeHooks{};
         terrain_free_grids(g_terrain);
         g_terrain = nullptr;
     }
@@ -93,10 +85,10 @@ TEST_F(StatueGridTest, CellOfACoordinate)
 
 TEST_F(StatueGridTest, StatueInEveryCellItsCircleCovers)
 {
-    int a = statue_create(447, 0, 447, 0, nullptr, nullptr, "r10");  // rows and columns 0 and 1
-    int b = statue_create(1000, 0, 1000, 0, nullptr, nullptr, "r1"); // one cell
+    int a = statue_create(447, 0, 447, 0, nullptr, nullptr, shape_of_radius(10).c_str()); // rows and columns 0 and 1
+    int b = statue_create(1000, 0, 1000, 0, nullptr, nullptr, shape_of_radius(1).c_str()); // one cell
     int c = statue_create(1000, 0, 1000, 0, nullptr, nullptr, nullptr); // no shape: never in the grid
-    int d = statue_create(5000, 0, -300, 0, nullptr, nullptr, "r1"); // outside the terrain: a border cell
+    int d = statue_create(5000, 0, -300, 0, nullptr, nullptr, shape_of_radius(1).c_str()); // outside the terrain: a border cell
     statue_grid_rebuild();
     EXPECT_EQ(cells_of(a), (std::vector<int>{0, 1, 8, 9}));
     EXPECT_EQ(cells_of(b), (std::vector<int>{3 * 8 + 3}));
@@ -110,7 +102,7 @@ TEST_F(StatueGridTest, StatueInEveryCellItsCircleCovers)
 TEST_F(StatueGridTest, RiderInsideOneCellReadsThatCellsList)
 {
     for (int i = 0; i < 5; i++)
-        statue_create(1000 + i, 0, 1000, 0, nullptr, nullptr, i == 2 ? nullptr : "r2");
+        statue_create(1000 + i, 0, 1000, 0, nullptr, nullptr, i == 2 ? nullptr : shape_of_radius(2).c_str());
     statue_grid_rebuild();
     const GrowArray *list = statue_grid_gather(1010, 1010);
     EXPECT_EQ(list, &g_statue_grid.cells[3][3]) << "no copy for a single cell";
@@ -123,7 +115,7 @@ TEST_F(StatueGridTest, GatheredListIsAscendingWithoutRepeats)
     const float places[][3] = {{600, 600, 50}, {700, 600, 1}, {600, 700, 1}, {635, 645, 20},
                                {700, 700, 60}, {300, 300, 1}, {645, 635, 3}};
     for (const auto &p : places)
-        statue_create(p[0], 0, p[1], 0, nullptr, nullptr, ("r" + std::to_string(p[2])).c_str());
+        statue_create(p[0], 0, p[1], 0, nullptr, nullptr, shape_of_radius((int)p[2]).c_str());
     statue_grid_rebuild();
     for (int row = 0; row < 8; row++)
         for (int column = 0; column < 8; column++) {
@@ -146,7 +138,7 @@ TEST_F(StatueGridTest, GatheredListIsAscendingWithoutRepeats)
 
 TEST_F(StatueGridTest, RebuildFollowsMovedStatuesAndKeepsStorage)
 {
-    int i = statue_create(300, 0, 300, 0, nullptr, nullptr, "r1");
+    int i = statue_create(300, 0, 300, 0, nullptr, nullptr, shape_of_radius(1).c_str());
     statue_grid_rebuild();
     EXPECT_EQ(cells_of(i), (std::vector<int>{0}));
     void *storage = g_statue_grid.cells[0][0].data;

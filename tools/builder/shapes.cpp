@@ -1,6 +1,6 @@
 // The collision shapes of the data folder, and the seeds of the ".shp" reader's fuzz target:
 //   generic_frame.shp ... generic_rider.shp  the seven shapes every bike model uses (their digest is
-//                                            k_fixed_shapes_digest_hex in bike/shape_fixed_files.cpp)
+//                                            k_fixed_shapes_digest_hex in track/shape_fixed_files.cpp)
 //   startgate.shp                            the starting gate's panel
 //   shapes/rock.shp, shapes/post.shp         the sample track's statues
 // Each point sits on the body that carries the shape, in that body's frame: the bike's bodies at rest
@@ -10,7 +10,7 @@
 #include "tools/builder/builder.h"
 
 #include "bike/bike_info.h"
-#include "bike/shape.h"
+#include "track/shape_file.h"
 
 #include <cstdio>
 #include <string>

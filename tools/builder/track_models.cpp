@@ -5,7 +5,7 @@
 // Circles are made with the builder's own sine and cosine, so the files are the same everywhere.
 #include "tools/builder/track_assets_internal.h"
 
-#include "bike/shape.h"
+#include "track/shape_file.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The seven shape files that every bike model uses, and their digest: riders whose shapes differ from
 // the ones that ship with the program would collide differently, so the network client compares it.
-#include "bike/shape.h"
+#include "track/shape_file.h"
 
 #include "core/digest.h"
 #include "core/stream.h"

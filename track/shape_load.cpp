@@ -1,5 +1,5 @@
 // Reading ".shp" files, the shape cache and the private copies.
-#include "bike/shape.h"
+#include "track/shape_file.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +7,6 @@
 
 #include "core/core.h"
 #include "core/stream.h"
-#include "track/objects.h"
 
 namespace {
 
@@ -137,6 +136,14 @@ CollisionShape *shape_load(const char *name)
     return shape;
 }
 
+void shape_cache_free()
+{
+    for (int i = 0; i < s_cache.count; i++)
+        free(*(CollisionShape **)grow_array_at(&s_cache, i));
+    grow_array_free(&s_cache);
+    s_cache = GrowArray{}; // set up again by the next shape_load
+}
+
 CollisionShape *shape_load_copy(const char *name)
 {
     CollisionShape *source = shape_load(name);
@@ -163,9 +170,4 @@ const char *shape_name(const CollisionShape *shape)
 float shape_radius(const CollisionShape *shape)
 {
     return shape->radius;
-}
-
-void shape_install_statue_hooks()
-{
-    g_statue_shape_hooks = StatueShapeHooks{shape_load_copy, shape_free_copy, shape_radius};
 }
