@@ -209,7 +209,6 @@ WheelContact front_wheel(dBodyID body)
 void BM_WheelSearch(benchmark::State &state)
 {
     Field &f = field();
-    physics_create();
     dBodyID body = dBodyCreate(g_physics.world);
     WheelContact w = front_wheel(body);
     size_t n = f.centres.size() / 3;
@@ -230,7 +229,6 @@ BENCHMARK(BM_WheelSearch);
 void BM_WheelGroundPass(benchmark::State &state)
 {
     Field &f = field();
-    physics_create();
     dBodyID body = dBodyCreate(g_physics.world);
     WheelContact w = front_wheel(body);
     size_t n = f.centres.size() / 3;
@@ -315,7 +313,6 @@ int main(int argc, char **argv)
                      "BM_OdeSphereHeightfield");
         r.time_ratio("wheel ground pass against ODE's sphere-heightfield collider", "BM_WheelGroundPass",
                      "BM_OdeSphereHeightfield");
-        physics_destroy();
         terrain_free_grids(field().terrain.get());
     });
 }

@@ -13,7 +13,6 @@ namespace {
 
 void BM_BikeCreateFree(benchmark::State &state)
 {
-    physics_create();
     int shapes = 0;
     for (auto _ : state) {
         Bike *bike = bike_create("crf450(2013)", 0, "7", nullptr, nullptr, nullptr, nullptr);
@@ -22,13 +21,11 @@ void BM_BikeCreateFree(benchmark::State &state)
         bike_free(bike);
     }
     state.counters["shapes_loaded"] = shapes;
-    physics_destroy();
 }
 BENCHMARK(BM_BikeCreateFree);
 
 void BM_BareOdeAssembly(benchmark::State &state)
 {
-    physics_create();
     for (auto _ : state) {
         dBodyID b[7];
         dJointID j[6];
@@ -55,7 +52,6 @@ void BM_BareOdeAssembly(benchmark::State &state)
         for (dJointID joint : j)
             dJointDestroy(joint);
     }
-    physics_destroy();
 }
 BENCHMARK(BM_BareOdeAssembly);
 

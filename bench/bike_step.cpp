@@ -12,11 +12,13 @@
 #include "bike/bike_controls.h"
 #include "bike/bike_step.h"
 #include "bike/crash.h"
+#include "bike/bike_startup.h"
 #include "bike/physics.h"
 #include "bike/terrain_contact.h"
-#include "bike/tick_harness.h"
+#include "bike/tick_harness_internal.h"
 #include "core/globals.h"
 #include "track/terrain.h"
+#include "track/track_startup.h"
 
 #include <chrono>
 #include <cstdio>
@@ -129,7 +131,7 @@ void BM_RaceTickWorldStepOnly(benchmark::State &state)
     int ticks = 0;
     for (auto _ : state) {
         drive(&f);
-        harness_collide(f.bikes.data(), n, 0);
+        bike_collision_pass_flags(f.bikes.data(), n, 0);
         auto start = std::chrono::steady_clock::now();
         dWorldStep(g_physics.world, g_sim_step);
         auto end = std::chrono::steady_clock::now();
@@ -214,7 +216,7 @@ void pairs(benchmark::State &state, int bounded)
     Field f;
     spread(&f, 160);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(harness_collide(f.bikes.data(), 160, bounded ? 0 : HARNESS_NO_BOUNDING));
+        benchmark::DoNotOptimize(bike_collision_pass_flags(f.bikes.data(), 160, bounded ? 0 : BIKE_PASS_NO_BOUNDING));
         dJointGroupEmpty(g_physics.contacts);
     }
     state.SetItemsProcessed(state.iterations() * 160 * 159 / 2);
@@ -236,7 +238,7 @@ void BM_GroundPass160(benchmark::State &state)
     Field f;
     spread(&f, 160);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(harness_collide(f.bikes.data(), 160, HARNESS_NO_PAIRS));
+        benchmark::DoNotOptimize(bike_collision_pass_flags(f.bikes.data(), 160, BIKE_PASS_NO_PAIRS));
         dJointGroupEmpty(g_physics.contacts);
     }
 }
@@ -323,16 +325,15 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    physics_create();
+    track_startup(0);
+    bike_startup();
     make_ground();
-    for (int &d : g_crash_delays)
-        d = 0;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     report(reporter);
-    physics_destroy();
-    g_terrain = nullptr;
     terrain_free_grids(s_ground.get());
+    bike_shutdown();
+    track_shutdown();
     dCloseODE();
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "tests/track/track_loop_path.h"
 #include "track/ground_draw.h"
 #include "track/track_load.h"
+#include "track/track_startup.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -73,7 +74,6 @@ Terrain *track(int index, int mode)
     if (index == s_track && mode == s_mode)
         return g_terrain;
     unload();
-    g_terrain = &g_terrain_record;
     g_track_render_mode = mode;
     g_track_path = k_tracks[index];
     if (!track_load() || track_loop_sections() < 2)
@@ -382,6 +382,7 @@ int main(int argc, char **argv)
     if (getenv("KV_FLYOVER_FLAT"))
         g_run_options.normal_mapping = 0;
     bench_find_data_folder();
+    track_startup(0);
     RatioReporter reporter;
     if (!bench_run(&argc, argv, reporter))
         return 1;
@@ -406,10 +407,8 @@ int main(int argc, char **argv)
                 printf("  first ground_update_textures %.1f ms\n", tf * 1e3);
         }
     save_pictures();
-    if (s_window) {
-        delete_shader_programs();
-        wexl_close_gl_window(s_window);
-    }
+    track_gl_window_close(s_window);
+    track_shutdown();
     benchmark::Shutdown();
     return 0;
 }

@@ -29,12 +29,9 @@ Scene &scene()
     static Scene s;
     if (s.bike)
         return s;
-    physics_create();
-    Terrain *t = &g_terrain_record;
-    terrain_reset(t);
+    Terrain *t = g_terrain;
     terrain_set_dimensions(t, 7, 2.0f);
     terrain_allocate_grids(t);
-    g_terrain = t;
     packed_state_set_race_height(0);
     g_tick = 100;
     s.bike = bike_create("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
@@ -187,8 +184,5 @@ int main(int argc, char **argv)
                      "BM_Copy39");
         Scene &s = scene();
         bike_free(s.bike);
-        physics_destroy();
-        terrain_free_grids(&g_terrain_record);
-        g_terrain = nullptr;
     });
 }

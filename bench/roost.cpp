@@ -8,6 +8,7 @@
 #include "track/objects.h"
 #include "track/terrain.h"
 #include "track/track_load.h"
+#include "track/track_startup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,14 +38,12 @@ void setup_track()
     if (done)
         return;
     done = true;
-    Terrain *t = &g_terrain_record;
-    terrain_reset(t);
+    Terrain *t = g_terrain;
     terrain_set_dimensions(t, 9, 2.0f);
     terrain_allocate_grids(t);
     for (int k = 0; k < t->size; k++)
         for (int i = 0; i < t->size; i++)
             t->heights[(size_t)i + (size_t)t->size * (size_t)k] = (float)((i * 7 + k * 3) % 11) * 0.1f;
-    g_terrain = t;
     track_objects_init();
     for (int i = 0; i < TRACK_ROOST_BILLBOARDS; i++)
         g_roost_billboards[i] = billboard_create(0, 0, 0, 1, 1, nullptr);
@@ -119,15 +118,14 @@ BENCHMARK(BM_PlainLoopFloor);
 
 int main(int argc, char **argv)
 {
+    track_startup(0);
     RatioReporter reporter;
     if (!bench_run(&argc, argv, reporter))
         return 1;
     reporter.rate_ratio("particles stepped, full pool against the plain update loop (floor)", "BM_StepFullPool",
                         "BM_PlainLoopFloor");
     roost_pool_rebuild();
-    track_objects_free();
-    terrain_free_grids(&g_terrain_record);
-    g_terrain = nullptr;
+    track_shutdown();
     benchmark::Shutdown();
     return 0;
 }

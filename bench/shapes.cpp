@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_home.h"
-#include "bench/bench_ratio.h"
+#include "bench/bench_ode.h"
 
 #include <cmath>
 #include <cstdio>
@@ -64,8 +64,6 @@ Scene &scene()
         s.a.push_back(x);
         s.b.push_back(y);
     }
-    dInitODE2(0);
-    physics_create();
     s.body_a = dBodyCreate(g_physics.world);
     s.body_b = dBodyCreate(g_physics.world);
     // Bike a stands at the origin; bike b beside, ahead or behind it within a few feet, turned and
@@ -166,11 +164,8 @@ BENCHMARK(BM_AllPairsFloor);
 
 int main(int argc, char **argv)
 {
-    RatioReporter reporter;
-    if (!bench_run(&argc, argv, reporter))
-        return 1;
-    reporter.rate_ratio("shape-pair tests against the all-pairs sphere floor", "BM_CollideShapes",
-                        "BM_AllPairsFloor", "items_per_second", 1e6, "M pairs/s");
-    benchmark::Shutdown();
-    return 0;
+    return bench_main_ode(argc, argv, [](RatioReporter &r) {
+        r.rate_ratio("shape-pair tests against the all-pairs sphere floor", "BM_CollideShapes", "BM_AllPairsFloor",
+                     "items_per_second", 1e6, "M pairs/s");
+    });
 }

@@ -12,6 +12,7 @@
 #include "track/objects.h"
 #include "track/terrain.h"
 #include "track/track_load.h"
+#include "track/track_startup.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -47,7 +48,6 @@ void change_track()
 void BM_TrackLoad(benchmark::State &state)
 {
     const char *folder = k_tracks[state.range(0)];
-    g_terrain = &g_terrain_record;
     g_track_render_mode = 1;
     for (auto _ : state) {
         g_track_path = folder;
@@ -116,6 +116,7 @@ int main(int argc, char **argv)
 {
     g_run_options = run_options_defaults();
     data_folder();
+    track_startup(0);
     g_texture_memory.generation = 1; // the tracks' pictures are not of the start-up generation
     RatioReporter reporter;
     if (!bench_run(&argc, argv, reporter))
@@ -127,5 +128,6 @@ int main(int argc, char **argv)
         snprintf(floor, sizeof floor, "BM_ReadFilesAndDecodeHeights/track:%d/min_time:2.000/real_time", i);
         reporter.time_ratio(what, ours, floor);
     }
+    track_shutdown();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Making and freeing a Bike: the model record chosen by name, the seven bodies with their mass
 // distributions and the six joints in the world of g_physics, the collision-shape copies, and, when a
 // GL context is in use, the skins, part models, normal and specular maps and the number plate. Main
-// thread only; the world and its contact group must exist (physics_create).
+// thread only, after bike_startup (which makes the world and its contact group).
 //
 // Without a GL context (tools, headless tests, a server) a bike gets its physics whole and its number
 // text, and every model and texture handle of its part table stays null / 0.
@@ -10,7 +10,7 @@
 
 #include "bike/bike.h"
 
-// A new bike in its model pose at rest, or null when the physics world does not exist. model_name
+// A new bike in its model pose at rest, or null with a message before bike_startup. model_name
 // that is not in the table (or null) falls back to a model containing "125" or "250f" with a message.
 // number: the rider number text (null = ""), cut to 7 characters. Skins: texture names or null for
 // the model's defaults; a name that is not an allowed "@" game-file name is refused with a message

@@ -7,6 +7,7 @@
 #include "bike/body_set.h"
 #include "bike/physics.h"
 #include "bike/shape.h"
+#include "bike/bike_startup.h"
 
 #include "core/core.h"
 #include "core/stream.h"
@@ -204,8 +205,8 @@ void build_wheel_mass(dBodyID body, const WheelInfo *wheel)
 Bike *bike_create(const char *model_name, int slot, const char *number, const char *rider_body_skin,
                   const char *head_skin, const char *bike_skin, const char *wheels_skin)
 {
-    if (!g_physics.world) {
-        print_message("bike_create: no physics world");
+    if (!bike_started()) {
+        print_message("bike_create: bike_startup has not run");
         return nullptr;
     }
     int fell_back;

@@ -7,7 +7,9 @@
 #include "bike/bike.h"
 #include "bike/bike_controls.h"
 #include "bike/bike_setup.h"
-// The physics world and its contact group; making and freeing a bike; operations on its body set.
+// The folder's start-up and shut-down; the physics world and its contact group; making and freeing a
+// bike; operations on its body set.
+#include "bike/bike_startup.h"
 #include "bike/physics.h"
 #include "bike/assembly.h"
 #include "bike/body_set.h"
@@ -26,6 +28,6 @@
 #include "bike/race_link.h"
 // The packed state that players and demos exchange, and the per-slot state history.
 #include "bike/packed_state.h"
-// A whole race tick without the game shell, and the earth-moving vehicle.
-#include "bike/tick_harness.h"
+// The collision pass of a race tick, and the earth-moving vehicle.
+#include "bike/collision_pass.h"
 #include "bike/dozer.h"

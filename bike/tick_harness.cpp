@@ -1,5 +1,6 @@
 // The headless race tick and the placing of a bike on the ground.
-#include "bike/tick_harness.h"
+#include "bike/tick_harness_internal.h"
+#include "bike/bike_startup.h"
 #include "bike/bike_step.h"
 #include "bike/body_set.h"
 #include "bike/crash.h"
@@ -10,28 +11,9 @@
 #include "core/globals.h"
 #include "track/terrain.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
-
-struct Ordered {
-    Bike *bike;
-    float speed2;
-    int index;
-    V3 centre;    // the frame's position
-    float radius; // bike_bounding_radius, with the margin of bike_collide_bikes
-};
-
-// The spheres of two bikes apart: bike_collide_bikes would find nothing. Each bike's sphere is taken
-// once a tick here rather than once a pair.
-bool apart(const Ordered &a, const Ordered &b)
-{
-    V3 d = b.centre - a.centre;
-    float r = a.radius + b.radius;
-    float dd = dot(d, d);
-    return !(dd < r * r) && std::isfinite(dd);
-}
 
 int finite3(const dReal *p, int n)
 {
@@ -42,38 +24,6 @@ int finite3(const dReal *p, int n)
 }
 
 } // namespace
-
-int harness_collide(Bike *const *bikes, int count, int flags)
-{
-    Ordered order[HARNESS_MAX_BIKES];
-    int n = 0;
-    count = count > HARNESS_MAX_BIKES ? HARNESS_MAX_BIKES : count;
-    for (int i = 0; i < count; i++) {
-        if (!bikes[i])
-            continue;
-        bike_collide_ground(bikes[i]);
-        V3 v = body_velocity(bikes[i]->bodies[BIKE_FRAME]);
-        float r = bike_bounding_radius(bikes[i]);
-        order[n++] = Ordered{bikes[i], dot(v, v), i, body_position(bikes[i]->bodies[BIKE_FRAME]),
-                             r * 1.001f + 0.005f};
-    }
-    if (flags & HARNESS_NO_PAIRS)
-        return 0;
-    std::sort(order, order + n, [](const Ordered &a, const Ordered &b) {
-        return a.speed2 != b.speed2 ? a.speed2 > b.speed2 : a.index < b.index;
-    });
-    int touched = 0;
-    for (int i = 0; i < n; i++)
-        for (int k = i + 1; k < n; k++) {
-            int m;
-            if (flags & HARNESS_NO_BOUNDING)
-                m = bike_collide_bikes_unbounded(order[i].bike, order[k].bike, 0);
-            else
-                m = apart(order[i], order[k]) ? 0 : bike_collide_bikes(order[i].bike, order[k].bike, 0);
-            touched += m != 0;
-        }
-    return touched;
-}
 
 int bike_bodies_finite(const Bike *bike, int *bad_body)
 {
@@ -91,8 +41,12 @@ int bike_bodies_finite(const Bike *bike, int *bad_body)
 
 int harness_tick(Bike *const *bikes, int count, int flags)
 {
-    count = count > HARNESS_MAX_BIKES ? HARNESS_MAX_BIKES : count;
-    harness_collide(bikes, count, flags);
+    if (!bike_started()) {
+        print_message("harness_tick: bike_startup has not run");
+        return 0;
+    }
+    count = count > BIKE_PASS_MAX_BIKES ? BIKE_PASS_MAX_BIKES : count;
+    bike_collision_pass_flags(bikes, count, flags);
     dWorldStep(g_physics.world, g_sim_step);
     dJointGroupEmpty(g_physics.contacts);
     for (int i = 0; i < count; i++)

@@ -3,6 +3,8 @@
 #include "core/core.h"
 #include "core/stream.h"
 #include "platform/wexl.h"
+#include "bike/bike_startup.h"
+#include "track/track_startup.h"
 
 #include <ode/ode.h>
 
@@ -16,6 +18,10 @@ int main(int, char **)
     }
     dInitODE2(0);
     wexl_log("Game data found\n");
+    track_startup(0);
+    bike_startup();
+    bike_shutdown();
+    track_shutdown();
     dCloseODE();
     wexl_log(nullptr);
     return 0;

@@ -3,6 +3,8 @@
 // Include this one header or the single headers it names; the folder's *_internal.h headers (the GL
 // entry points among them) are for its own files and the tests.
 #pragma once
+// The folder's start-up and shut-down around the game window's GL context.
+#include "gfx/gfx_startup.h"
 // What the OpenGL driver offers, filled once after the context is made.
 #include "gfx/gl_caps.h"
 // Pictures: mip chains, the PNG, PPM, PGM and predictive readers and writers, uploads as textures.

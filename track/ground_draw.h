@@ -17,47 +17,14 @@
 // with the finest built ground texture that covers it.
 //
 // Both change GL state (viewport, projection, blending, texture environment, the bound framebuffer)
-// that the caller sets again for its own drawing. Every GL call goes through g_ground_gl, which holds
-// the gfx/ground_gl.h calls; tests put recorders there and run without a GL context.
+// that the caller sets again for its own drawing. Every GL call is a gfx/ground_gl.h call (through the
+// test seam of track/ground_draw_internal.h), and does nothing while no GL context is in use.
 //
-// Threads: main thread only, with the GL context current (or g_ground_gl replaced).
+// Threads: main thread only, with the GL context current.
 #pragma once
 #include <cstdint>
 
 #include "track/terrain.h"
-
-// The GL calls of the ground drawing (gfx/ground_gl.h and shader_use by default).
-struct GroundGlOps {
-    int (*begin_target)(unsigned framebuffer, unsigned texture, int T, unsigned *status);
-    void (*finish_target)(int framebuffer_object, unsigned texture, int T, int mipmaps);
-    void (*blend)(int mode);
-    void (*texturing)(int on);
-    void (*tex_env)(int mode);
-    void (*colour)(float r, float g, float b);
-    void (*bind)(unsigned texture);
-    void (*active_unit)(int unit);
-    void (*texture_matrix)(float tx, float ty, float sx, float sy);
-    void (*texture_identity)();
-    void (*quads_begin)();
-    void (*quad_vertex)(float s, float t, float x, float y);
-    void (*quads_end)();
-    void (*fan_begin)();
-    void (*fan_vertex)(float s, float t, float x, float y, float z);
-    void (*fan_end)();
-    void (*arrays_begin)(const float *positions, const float *texcoords, const uint8_t *colours);
-    void (*arrays_finish)();
-    void (*draw_fan_arrays)(int count);
-    void (*use_shader)(int slot);
-};
-extern GroundGlOps g_ground_gl;
-// The calls of gfx/ground_gl.h, for putting back what a test replaced.
-GroundGlOps ground_gl_default_ops();
-// Calls that do nothing (begin_target succeeds), a base for recorders.
-GroundGlOps ground_gl_null_ops();
-
-// Sets the GL hooks the ground loader and the atlas upload call (g_terrain_gl, g_terrain_atlas_upload)
-// to the gfx/ground_gl.h calls. Call once at start-up, before a track is loaded.
-void ground_draw_install_gl();
 
 // The camera's height cell along one axis: floor(coordinate / spacing), clamped in float to
 // -2^19 .. 2^19 before the conversion to int (a camera far away or not a number gives a clamped cell,
@@ -90,10 +57,6 @@ void ground_set_atlas_matrix(Terrain *terrain, int x, int z, int size);
 // terrain's render mode. 1 when every render reached its texture.
 int ground_build_square(Terrain *terrain, const unsigned textures[3], int x, int z, int size);
 
-// The renderer work-around flag: -1 until the first update, then 1 when the renderer string names the
-// "ATI Radeon X1270", else 0. Set by tests.
-extern int g_ground_workaround;
-
 // Ring moves: permutes the ring textures of every level for the ring centre moving from (old_x,
 // old_z) (TERRAIN_RING_NOWHERE: placed nowhere) to the terrain's ring centre; built flags and stamps
 // follow the cells that stay in the ring and are 0 for the cells that entered.
@@ -102,10 +65,6 @@ void ground_move_rings(Terrain *terrain, int old_x, int old_z);
 // finest blocks (rows, columns); a later one wins only with a strictly smaller stamp. Returns 0 when
 // nothing is marked, 1 for a ring slot (level, row, column in out[0..2]), 2 for a block (index in out[0]).
 int ground_oldest_mark(const Terrain *terrain, int first_level, int out[3]);
-// Tests and benchmarks: called after each square built by ground_update_textures with its square and
-// kind (0 a finest block, 1 + level for a ring cell). Null by default.
-extern void (*g_ground_build_observer)(int kind, int x, int z, int size);
-
 // --- Terrain (terrain_draw*.cpp, terrain_fans.cpp) ---
 
 // Draws the terrain for view_position and view_params; advances generation.

@@ -16,8 +16,8 @@
 // written; a failure leaves the old set (terrain.hf and terrain.png always stay a pair).
 //
 // GL work (the framebuffer object, checker placeholders, atlas textures, deleting textures) runs only
-// with a detected GL context; its GL calls that gfx/ does not offer come through g_terrain_gl, which
-// the drawing code sets. Without a context those textures stay 0 and the load still succeeds.
+// with a detected GL context (gfx_startup); without one those textures stay 0 and the load still
+// succeeds.
 //
 // Threads: main thread only.
 #pragma once
@@ -26,17 +26,6 @@
 #include "track/terrain.h"
 
 struct Stream;
-
-// GL operations the ground needs beyond the texture uploads of gfx/; null members are skipped.
-struct TerrainGlHooks {
-    unsigned (*create_framebuffer)();                // 0 when none can be made
-    void (*delete_framebuffer)(unsigned framebuffer);
-    void (*delete_texture)(unsigned texture);
-    // The minifying filter of a checker placeholder (nearest, or nearest-of-linear-mipmaps with
-    // automatic mipmap generation in modes 2 and 3 as the driver allows).
-    void (*set_checker_filter)(unsigned texture, int render_mode, int mipmaps);
-};
-extern TerrainGlHooks g_terrain_gl;
 
 // Block texture sizes: modes 1 and 2 at most 256; mode 3 at most what one RGBA block of the terrain's
 // block buffer holds.

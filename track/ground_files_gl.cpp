@@ -2,6 +2,7 @@
 // ground rings and finest blocks, and terrain_free, which gives all of it back.
 #include "core/globals.h"
 #include "gfx/gl_caps.h"
+#include "gfx/ground_gl.h"
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "platform/wexl_base.h"
@@ -10,8 +11,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
-TerrainGlHooks g_terrain_gl = {nullptr, nullptr, nullptr, nullptr};
 
 int ground_gl_in_use()
 {
@@ -39,8 +38,8 @@ void ground_choose_render_mode(Terrain *t, int m)
 {
     int setting = g_run_options.ground_block_size;
     t->render_mode = 0;
-    if (m == 3 && ground_gl_in_use() && g_gl_caps.ext_framebuffer_object && g_terrain_gl.create_framebuffer) {
-        unsigned fb = g_terrain_gl.create_framebuffer();
+    if (m == 3 && ground_gl_in_use() && g_gl_caps.ext_framebuffer_object) {
+        unsigned fb = gl_ground_create_framebuffer();
         if (fb) {
             t->framebuffer = fb;
             t->render_mode = 3;
@@ -118,15 +117,15 @@ unsigned upload_checker(Terrain *t, CheckerChain *chain, int cell, int brightnes
         chain->brightness = brightness;
     }
     unsigned tid = texture_upload(chain->pixels, size, size, 3);
-    if (tid && g_terrain_gl.set_checker_filter)
-        g_terrain_gl.set_checker_filter(tid, t->render_mode, g_run_options.ground_mipmaps);
+    if (tid)
+        gl_ground_placeholder_filter(tid, t->render_mode, g_run_options.ground_mipmaps);
     return tid;
 }
 
 void delete_texture(unsigned *tid)
 {
-    if (*tid && g_terrain_gl.delete_texture)
-        g_terrain_gl.delete_texture(*tid);
+    if (*tid && ground_gl_in_use())
+        gl_ground_delete_texture(*tid);
     *tid = 0;
 }
 
@@ -169,8 +168,8 @@ void ground_make_placeholders(Terrain *t)
 
 void terrain_free(Terrain *t)
 {
-    if (t->framebuffer && g_terrain_gl.delete_framebuffer)
-        g_terrain_gl.delete_framebuffer(t->framebuffer);
+    if (t->framebuffer && ground_gl_in_use())
+        gl_ground_delete_framebuffer(t->framebuffer);
     t->framebuffer = 0;
     if (t->decals.data)
         decal_bins_free(t);

@@ -4,6 +4,7 @@
 #include "gfx/gl_caps.h"
 #include "platform/wexl_base.h"
 #include "track/ground_draw.h"
+#include "track/ground_draw_internal.h"
 
 #include <cstring>
 

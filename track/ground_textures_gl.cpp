@@ -1,9 +1,8 @@
-// The GL calls of the ground drawing and the hooks of the ground loader and atlas upload.
+// The GL calls of the ground drawing and the atlas upload, and their test seam.
 #include "gfx/ground_gl.h"
 #include "gfx/shader.h"
 #include "track/ground_draw.h"
-#include "track/ground_files.h"
-#include "track/terrain_lod.h"
+#include "track/ground_draw_internal.h"
 
 #include <cmath>
 
@@ -30,6 +29,7 @@ GroundGlOps ground_gl_default_ops()
     ops.arrays_finish = gl_ground_arrays_finish;
     ops.draw_fan_arrays = gl_ground_draw_fan_arrays;
     ops.use_shader = shader_use;
+    ops.replace_rgb = gl_ground_replace_rgb;
     return ops;
 }
 
@@ -50,6 +50,7 @@ void null_void() {}
 void null_quad_vertex(float, float, float, float) {}
 void null_fan_vertex(float, float, float, float, float) {}
 void null_arrays_begin(const float *, const float *, const uint8_t *) {}
+void null_replace_rgb(unsigned, int, int, const uint8_t *) {}
 
 } // namespace
 
@@ -76,19 +77,11 @@ GroundGlOps ground_gl_null_ops()
     ops.arrays_finish = null_void;
     ops.draw_fan_arrays = null_int;
     ops.use_shader = null_int;
+    ops.replace_rgb = null_replace_rgb;
     return ops;
 }
 
 GroundGlOps g_ground_gl = ground_gl_default_ops();
-
-void ground_draw_install_gl()
-{
-    g_terrain_atlas_upload = gl_ground_replace_rgb;
-    g_terrain_gl.create_framebuffer = gl_ground_create_framebuffer;
-    g_terrain_gl.delete_framebuffer = gl_ground_delete_framebuffer;
-    g_terrain_gl.delete_texture = gl_ground_delete_texture;
-    g_terrain_gl.set_checker_filter = gl_ground_placeholder_filter;
-}
 
 int terrain_camera_cell(float coordinate, float spacing)
 {

@@ -7,6 +7,7 @@
 #include "gfx/shader.h"
 #include "track/ground_compose.h"
 #include "track/ground_draw.h"
+#include "track/ground_draw_internal.h"
 #include "track/terrain_lod.h"
 
 namespace {

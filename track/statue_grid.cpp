@@ -5,6 +5,7 @@
 #include "track/objects.h"
 #include "track/objects_internal.h"
 #include "track/shape_file.h"
+#include "track/track_startup.h"
 
 #include <cstdint>
 
@@ -40,6 +41,7 @@ void statue_merge_buffers_free()
 {
     grow_array_free(&g_statue_merge[0]);
     grow_array_free(&g_statue_merge[1]);
+    g_statue_merge[0] = g_statue_merge[1] = GrowArray{};
 }
 
 int statue_grid_cell(float v, float world_size)
@@ -108,10 +110,13 @@ static void merge_lists(const GrowArray *a, const GrowArray *b, GrowArray *out)
 
 const GrowArray *statue_grid_gather(float x, float z)
 {
+    if (!track_started()) {
+        static const GrowArray s_none = {};
+        print_message("statue_grid_gather: track_startup has not run");
+        return &s_none;
+    }
     if (!g_statue_grid.cells[0][0].element_size)
         statue_grid_init();
-    if (!g_statue_merge[0].element_size)
-        statue_merge_buffers_init();
     float w = objects_world_size();
     int x0 = statue_grid_cell(x - k_rider_reach, w), x1 = statue_grid_cell(x + k_rider_reach, w);
     int z0 = statue_grid_cell(z - k_rider_reach, w), z1 = statue_grid_cell(z + k_rider_reach, w);

@@ -19,7 +19,7 @@ extern GrowArray g_statue_merge[2]; // of int32_t; contents live during one gath
 // the track (the cells are then empty records).
 void statue_grid_init();
 void statue_grid_free();
-// Start-up and shutdown: the two merge buffers.
+// The two merge buffers, made by track_startup and freed by track_shutdown.
 void statue_merge_buffers_init();
 void statue_merge_buffers_free();
 
@@ -33,5 +33,5 @@ void statue_grid_insert(int i);
 void statue_grid_rebuild();
 // The ascending, repeat-free statue indices of the cells within 6 ft of (x, z): the one cell's own
 // list when the square lies in one cell, else the merge buffer written last. Valid until the next call
-// or grid change.
+// or grid change. An empty list with a message before track_startup.
 const GrowArray *statue_grid_gather(float x, float z);

@@ -1,8 +1,8 @@
 // The low-detail atlas upload: marked atlas textures are staged from the shading (or the normal map)
-// with their borders and handed to the GL hook, a few per call, scanning cyclically.
+// with their borders and sent to GL, a few per call, scanning cyclically.
 #include "track/terrain_lod.h"
 
-void (*g_terrain_atlas_upload)(unsigned texture, int width, int height, const uint8_t *rgb) = nullptr;
+#include "track/ground_draw_internal.h"
 
 namespace {
 
@@ -73,11 +73,11 @@ void terrain_upload_shading(Terrain *t, int count)
         int m = TERRAIN_ATLAS_CELLS * column, n = TERRAIN_ATLAS_CELLS * row;
         terrain_mark_ground(t, m, n, m + TERRAIN_ATLAS_CELLS, n + TERRAIN_ATLAS_CELLS);
         uploads++;
-        if (!g_terrain_atlas_upload || !t->atlas_textures)
-            continue;
+        if (!t->atlas_textures || !t->atlas_textures[e])
+            continue; // no GL texture to send it to
         int width, height;
         terrain_atlas_texture_size(t, column, row, &width, &height);
         terrain_stage_atlas(t, column, row, width, height);
-        g_terrain_atlas_upload(t->atlas_textures[e], width, height, t->block_buffer);
+        g_ground_gl.replace_rgb(t->atlas_textures[e], width, height, t->block_buffer);
     }
 }

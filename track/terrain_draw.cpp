@@ -5,6 +5,7 @@
 #include "gfx/ground_gl.h"
 #include "gfx/shader.h"
 #include "track/ground_draw.h"
+#include "track/ground_draw_internal.h"
 #include "track/terrain_draw_internal.h"
 
 #include <cstring>

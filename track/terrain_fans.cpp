@@ -2,6 +2,7 @@
 // always, edge midpoints where the neighbour across the edge is refined or the grid ends), textured
 // in the cell of the chosen ground texture. Sent in immediate mode or from one static vertex array.
 #include "track/ground_draw.h"
+#include "track/ground_draw_internal.h"
 #include "track/terrain_draw_internal.h"
 
 namespace {

@@ -15,9 +15,9 @@
 // afresh and stops after the first row at which the running count falls below zero; a row is never
 // split, so every call measures at least one row.
 //
-// The atlas upload staged here reaches GL through g_terrain_atlas_upload, which the drawing code sets
-// once the GL context exists; while it is null (no context, tests, tools) the upload only clears the
-// atlas marks and stamps the ground textures over them.
+// The atlas upload staged here goes to GL (gfx/ground_gl.h, through the ground drawing's test seam)
+// for every atlas texture that exists; without a GL context (tests, tools) the atlas textures are 0
+// and the upload only clears the atlas marks and stamps the ground textures over them.
 //
 // Threads: main thread only; the terrain record is not locked.
 #pragma once
@@ -96,9 +96,6 @@ int terrain_atlas_marked(const Terrain *terrain, int e);
 
 // --- Atlas upload (terrain_atlas.cpp) ---
 
-// Sends one staged atlas texture to GL: replace level 0 of texture (width x height, tightly packed RGB
-// rows) and leave texture 0 bound. Null until the drawing code sets it.
-extern void (*g_terrain_atlas_upload)(unsigned texture, int width, int height, const uint8_t *rgb);
 // Texels a side of atlas texture (column, row): the smallest power of two holding the cells left from
 // its first cell plus both borders, at most 512.
 void terrain_atlas_texture_size(const Terrain *terrain, int column, int row, int *width, int *height);

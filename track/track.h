@@ -1,6 +1,8 @@
 // The track folder's public interface: the terrain with its ground queries, ground tiles and decal
 // bins, and the track objects. Other folders include this header (or the single headers it names).
 #pragma once
+// The folder's start-up and shut-down.
+#include "track/track_startup.h"
 #include "track/terrain.h"
 #include "track/lighting.h"
 #include "track/terrain_lod.h"

@@ -9,6 +9,7 @@
 #include "track/objects_internal.h"
 #include "track/statue_grid.h"
 #include "track/track_load.h"
+#include "track/track_startup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -78,12 +79,28 @@ bool path_usable(const char *path)
     return path && *path && strlen(path) < TRACK_LINE_BYTES - 32 && vfs_name_allowed(path);
 }
 
+// The steps track_load needs of the start-up: say which one was missed.
+bool started_for_loading()
+{
+    const char *missed = nullptr;
+    if (!track_started() || !g_terrain)
+        missed = "track_load: track_startup has not run";
+    else if (g_window && !objects_gl_in_use())
+        missed = "track_load: the game window's GL was not detected (gfx_startup has not run)";
+    if (missed)
+        print_message(missed);
+    return !missed;
+}
+
 } // namespace
 
 int track_load()
 {
-    if (!g_terrain)
-        g_terrain = &g_terrain_record;
+    if (!started_for_loading()) {
+        g_track_path = nullptr;
+        g_track_display_name = nullptr;
+        return 0;
+    }
     if (!path_usable(g_track_path)) {
         print_messagef("Can't load track '%.100s'", g_track_path ? g_track_path : "(none)");
         g_track_path = nullptr;

@@ -2,12 +2,14 @@
 // colours and texture memory, normal and specular maps, from the builder's data folder.
 #include "bike/assembly.h"
 #include "bike/bike_controls.h"
+#include "bike/bike_startup.h"
 #include "bike/physics.h"
+#include "track/track_startup.h"
 
 #include "core/core.h"
 #include "core/globals.h"
 #include "gfx/font.h"
-#include "gfx/gl_caps.h"
+#include "gfx/gfx_startup.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "platform/wexl_window.h"
@@ -29,27 +31,31 @@ struct AssemblyGl : testing::Test {
         window = wexl_open_gl_window("Kelvarro bike test", 64, 64, 24, 8, 24, 0, 0);
         if (!window)
             return;
-        gl_detect_capabilities();
+        gfx_startup();
         font_load_all();
     }
     static void TearDownTestSuite()
     {
         model_cache_clear();
-        if (window)
+        if (window) {
+            gfx_shutdown();
             wexl_close_gl_window(window);
+        }
         window = nullptr;
     }
     void SetUp() override
     {
         ASSERT_NE(window, nullptr) << "no GL window (run under xvfb-run)";
         g_run_options = run_options_defaults();
-        physics_create();
+        ASSERT_TRUE(track_startup(0));
+        ASSERT_TRUE(bike_startup());
     }
     void TearDown() override
     {
         for (Bike *b : bikes)
             bike_free(b);
-        physics_destroy();
+        bike_shutdown();
+        track_shutdown();
     }
     Bike *make(const char *bike_skin, const char *wheels = nullptr, const char *rider = nullptr,
                const char *head = nullptr, const char *number = "23")
@@ -168,8 +174,8 @@ TEST_F(AssemblyGl, NumberPlateColoursAndTextureMemory)
     EXPECT_EQ(g_texture_memory.bytes, with_plate - BIKE_NUMBER_PLATE_BYTES);
 
     // A bike whose plate was never uploaded lowers nothing, and the count never wraps below zero.
-    physics_destroy();
-    physics_create();
+    bike_shutdown();
+    ASSERT_TRUE(bike_startup());
     Bike *plain = make(nullptr);
     ASSERT_TRUE(plain);
     glDeleteTextures(1, &plain->parts.number_plate);

@@ -2,7 +2,9 @@
 // stops, the arrays and defaults, name checks, and freeing.
 #include "bike/assembly.h"
 #include "bike/body_set.h"
+#include "bike/bike_startup.h"
 #include "bike/physics.h"
+#include "track/track_startup.h"
 
 #include "core/core.h"
 #include "core/stream.h"
@@ -24,11 +26,16 @@ std::string last_message()
 
 struct AssemblyTest : ::testing::Test {
     Bike *bike = nullptr;
-    void SetUp() override { physics_create(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(track_startup(0));
+        ASSERT_TRUE(bike_startup());
+    }
     void TearDown() override
     {
         bike_free(bike);
-        physics_destroy();
+        bike_shutdown();
+        track_shutdown();
     }
     Bike *make(const char *model = "crf450(2013)", const char *number = "7")
     {

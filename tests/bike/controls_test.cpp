@@ -2,7 +2,9 @@
 // a new bike and the application of the rider's setup.
 #include "bike/bike_controls.h"
 #include "bike/bike_setup.h"
+#include "bike/bike_startup.h"
 #include "bike/physics.h"
+#include "track/track_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -243,7 +245,8 @@ TEST(BikeSetup, SuspensionAndRiderSprings)
 struct BodiesFixture : ::testing::Test {
     void SetUp() override
     {
-        physics_create();
+        ASSERT_TRUE(track_startup(0));
+        ASSERT_TRUE(bike_startup());
         bike = make_bike("crf450(2013)");
         bike->bodies[BIKE_FRAME] = dBodyCreate(g_physics.world);
         bike->bodies[BIKE_RIDER] = dBodyCreate(g_physics.world);
@@ -252,7 +255,8 @@ struct BodiesFixture : ::testing::Test {
     {
         dBodyDestroy(bike->bodies[BIKE_FRAME]);
         dBodyDestroy(bike->bodies[BIKE_RIDER]);
-        physics_destroy();
+        bike_shutdown();
+        track_shutdown();
     }
     double mass_of(int body)
     {

@@ -220,14 +220,14 @@ TEST_F(Crash, BoundingTestChangesNothingOnACrowdedStart)
         for (int row = 0; row < 4; row++)
             for (int col = 0; col < 4; col++)
                 add_bike(250 + 3.0f * col, 300 + 7.0f * row, (col - 1.5f) * 0.15f);
-        const int flags = HARNESS_CHECK_FINITE | (pass ? HARNESS_NO_BOUNDING : 0);
+        const int flags = HARNESS_CHECK_FINITE | (pass ? BIKE_PASS_NO_BOUNDING : 0);
         for (int i = 0; i < 128 * 3; i++) {
             for (size_t k = 0; k < bikes.size(); k++) {
                 bike_set_clutch(bikes[k], 1);
                 bike_set_throttle(bikes[k], i > 32 + 8 * (int)k % 48 ? 1.0f : 0.0f);
                 bike_set_steering(bikes[k], k % 2 ? 0.3f : -0.3f);
             }
-            touching[pass] += harness_collide(bikes.data(), (int)bikes.size(), flags) > 0;
+            touching[pass] += bike_collision_pass_flags(bikes.data(), (int)bikes.size(), flags) > 0;
             dWorldStep(g_physics.world, g_sim_step);
             dJointGroupEmpty(g_physics.contacts);
             for (Bike *x : bikes)

@@ -1,10 +1,13 @@
 // A headless ground for the physics tests: a terrain record on the heap at the smallest detail level
 // (257 x 257 samples), flat, sloped or a ramp, every cell tile 0 with the default tile values unless a
-// test sets its own; the physics world with its contact group; bodies made here are destroyed with it.
+// test sets its own; the track and bike folders started (the physics world with its contact group);
+// bodies made here are destroyed with the world.
 #pragma once
+#include "bike/bike_startup.h"
 #include "bike/physics.h"
 #include "core/globals.h"
 #include "track/terrain.h"
+#include "track/track_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,8 @@ struct GroundTest : ::testing::Test {
 
     void SetUp() override
     {
+        ASSERT_TRUE(track_startup(0));
+        ASSERT_TRUE(bike_startup());
         terrain_reset(t);
         ASSERT_TRUE(terrain_set_dimensions(t, 7, 2.0f));
         terrain_allocate_grids(t);
@@ -29,15 +34,15 @@ struct GroundTest : ::testing::Test {
         g_tile_loaders = saved;
         terrain_store_tile(t, 0, &tile, 0);
         t->tile_count = 1;
-        physics_create();
     }
     void TearDown() override
     {
         dJointGroupEmpty(g_physics.contacts);
         for (dBodyID b : bodies)
             dBodyDestroy(b);
-        physics_destroy();
         terrain_free_grids(t);
+        bike_shutdown();
+        track_shutdown();
     }
 
     float &h(int i, int k) { return t->heights[(size_t)i + (size_t)t->size * (size_t)k]; }

@@ -7,7 +7,7 @@
 #include "bike/crash.h"
 #include "bike/lean_angle.h"
 #include "bike/race_link.h"
-#include "bike/tick_harness.h"
+#include "bike/tick_harness_internal.h"
 #include "tests/bike/ground_fixture.h"
 
 #include <cmath>

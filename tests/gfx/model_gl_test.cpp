@@ -1,6 +1,7 @@
 // Models under a real GL context: skinning on the graphics processor against the main processor,
 // levels of detail and passes through the draw counters, display lists, and a saved picture of text
 // and lit models.
+#include "gfx/gfx_startup.h"
 #include "core/globals.h"
 #include "core/stream.h"
 #include "gfx/font.h"
@@ -34,16 +35,19 @@ struct ModelGl : testing::Test {
         window = wexl_open_gl_window("Kelvarro model test", k_side, k_side, 24, 8, 24, 0, 0);
         if (!window)
             return;
-        gl_detect_capabilities();
-        shaders = shader_init_programs() == 1;
+        g_run_options.shaders_on = 1;
+        gfx_startup();
+        shaders = g_run_options.shaders_on == 1;
         const unsigned char texel[3] = {255, 255, 255};
         white = texture_upload(texel, 1, 1, 3);
     }
     static void TearDownTestSuite()
     {
         model_cache_clear();
-        if (window)
+        if (window) {
+            gfx_shutdown();
             wexl_close_gl_window(window);
+        }
         window = nullptr;
     }
     void SetUp() override

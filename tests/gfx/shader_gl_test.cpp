@@ -1,5 +1,6 @@
 // The shader programs on the real driver: capabilities, building all seven programs, counted
 // switches, uniforms, a build failure, and drawn pictures read back from the frame buffer.
+#include "gfx/gfx_startup.h"
 #include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
 #include "gfx/render_stats.h"
@@ -20,11 +21,11 @@ struct Shaders : testing::Test {
     {
         s_window = wexl_open_gl_window("shader test", 64, 64, 24, 0, 16, 0, 0);
         ASSERT_NE(s_window, nullptr);
-        gl_detect_capabilities();
+        gfx_startup();
     }
     static void TearDownTestSuite()
     {
-        delete_shader_programs();
+        gfx_shutdown();
         wexl_close_gl_window(s_window);
         s_window = nullptr;
     }

@@ -1,5 +1,6 @@
 // Text drawn through GL with the data folder's font: colours from escapes, the shadow, centring, and
 // blank texts that leave the GL state alone.
+#include "gfx/gfx_startup.h"
 #include "gfx/font.h"
 #include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
@@ -25,13 +26,15 @@ struct TextGl : testing::Test {
         window = wexl_open_gl_window("Kelvarro text test", k_side, k_side, 24, 8, 16, 0, 0);
         if (!window)
             return;
-        gl_detect_capabilities();
+        gfx_startup();
         font_load_all();
     }
     static void TearDownTestSuite()
     {
-        if (window)
+        if (window) {
+            gfx_shutdown();
             wexl_close_gl_window(window);
+        }
         window = nullptr;
     }
     void SetUp() override

@@ -1,6 +1,7 @@
 // Uploads and the texture registry on the real driver: level sizes, wrapping, filters, border colour,
 // compression and the memory count; names loaded once, case warnings, detail drops, links, animated
 // textures and the collection of old generations.
+#include "gfx/gfx_startup.h"
 #include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
@@ -29,10 +30,11 @@ struct Textures : testing::Test {
     {
         s_window = wexl_open_gl_window("texture test", 64, 64, 24, 0, 16, 0, 0);
         ASSERT_NE(s_window, nullptr);
-        gl_detect_capabilities();
+        gfx_startup();
     }
     static void TearDownTestSuite()
     {
+        gfx_shutdown();
         wexl_close_gl_window(s_window);
         s_window = nullptr;
     }

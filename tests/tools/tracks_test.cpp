@@ -14,6 +14,7 @@
 #include "track/terrain.h"
 #include "track/terrain_lod.h"
 #include "track/track_load.h"
+#include "track/track_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,7 @@ struct TracksTest : ::testing::Test {
     void SetUp() override
     {
         vfs_reset_for_tests();
+        ASSERT_TRUE(track_startup(0));
         terrain_reset(owner.get());
         g_terrain = owner.get();
         g_track_render_mode = 1; // tile and decal pictures are read as CPU pictures: no GL needed
@@ -66,9 +68,7 @@ struct TracksTest : ::testing::Test {
     void TearDown() override
     {
         track_free();
-        track_folders_free();
-        g_track_path = nullptr;
-        g_terrain = nullptr;
+        track_shutdown();
     }
 };
 

@@ -1,5 +1,6 @@
 // The composed ground picture reaches its texture on the real driver: every level with mipmaps, level 0
 // alone without them, texture 0 bound afterwards.
+#include "gfx/gfx_startup.h"
 #include "core/globals.h"
 #include "gfx/gl_caps.h"
 #include "gfx/image.h"
@@ -23,10 +24,11 @@ struct ComposeGl : TerrainTest {
     {
         s_window = wexl_open_gl_window("compose test", 64, 64, 24, 0, 16, 0, 0);
         if (s_window)
-            gl_detect_capabilities();
+            gfx_startup();
     }
     static void TearDownTestSuite()
     {
+        gfx_shutdown();
         wexl_close_gl_window(s_window);
         s_window = nullptr;
     }

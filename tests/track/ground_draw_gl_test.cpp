@@ -31,7 +31,7 @@ struct GroundDrawGl : testing::Test {
     }
     static void TearDownTestSuite()
     {
-        wexl_close_gl_window(s_window);
+        track_gl_window_close(s_window);
         s_window = nullptr;
     }
     void SetUp() override

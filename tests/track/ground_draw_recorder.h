@@ -2,6 +2,7 @@
 // either emitter), the quads, the texture binds and the block targets, in order.
 #pragma once
 #include "track/ground_draw.h"
+#include "track/ground_draw_internal.h"
 
 #include <cstring>
 #include <vector>

@@ -2,6 +2,7 @@
 // of blocks, ring cells and atlas textures, the atlas upload, and the ground deformation.
 #include "core/globals.h"
 #include "tests/track/terrain_fixture.h"
+#include "track/ground_draw_internal.h"
 #include "track/lighting.h"
 #include "track/terrain_lod.h"
 
@@ -29,7 +30,7 @@ struct LightTest : TerrainTest {
     {
         g_track_lighting = saved_lighting;
         g_run_options = saved_options;
-        g_terrain_atlas_upload = nullptr;
+        g_ground_gl = ground_gl_default_ops();
         free(t->normal_map);
         t->normal_map = nullptr;
         TerrainTest::TearDown();
@@ -323,7 +324,7 @@ TEST_F(MarkTest, AtlasUploadScansOnAndStagesWithBorders)
             s[2] = (uint8_t)((x >> 8) + 16 * (z >> 8));
         }
     g_uploads.clear();
-    g_terrain_atlas_upload = record_upload;
+    g_ground_gl.replace_rgb = record_upload;
     t->atlas_dirty[0] = 0x0b; // textures 0, 1 and 3
     t->atlas_refresh_cursor = 1;
     terrain_upload_shading(t, 1);
@@ -376,10 +377,12 @@ TEST_F(MarkTest, AtlasUploadScansOnAndStagesWithBorders)
 
 TEST_F(MarkTest, UploadStampsTheGroundAndStaysHarmlessHeadless)
 {
-    // No GL hook (no context): the marks are cleared and the ground over them stamped, nothing sent.
+    // No atlas textures (no context): the marks are cleared and the ground over them stamped, nothing
+    // sent.
     t->render_mode = 3;
     t->atlas_textures = nullptr;
-    g_terrain_atlas_upload = nullptr;
+    g_uploads.clear();
+    g_ground_gl.replace_rgb = record_upload;
     t->atlas_dirty[0] = 0x08; // texture (1, 1): cells 384..768, blocks 3 .. 6 clamped to 3
     t->block_stamps[3 * 4 + 3] = 4;
     terrain_upload_shading(t, 0);
@@ -394,11 +397,18 @@ TEST_F(MarkTest, UploadStampsTheGroundAndStaysHarmlessHeadless)
             EXPECT_EQ(block(c, r), (c == 3 && r == 3) ? 4 : 5) << c << " " << r;
     EXPECT_EQ(marked_rings(5), 16);
 
+    // Atlas textures of id 0 (loaded headless) take nothing either.
+    unsigned none[4] = {0, 0, 0, 0};
+    t->atlas_textures = none;
+    t->atlas_dirty[0] = 0x02;
+    terrain_upload_shading(t, 0);
+    EXPECT_EQ(t->atlas_dirty[0], 0);
+    t->atlas_textures = nullptr;
+
     // Software mode never uploads and keeps any atlas mark.
     t->render_mode = 1;
+    EXPECT_TRUE(g_uploads.empty());
     t->atlas_dirty[0] = 0x01;
-    g_uploads.clear();
-    g_terrain_atlas_upload = record_upload;
     terrain_upload_shading(t, 0);
     EXPECT_EQ(t->atlas_dirty[0], 0x01);
     EXPECT_TRUE(g_uploads.empty());

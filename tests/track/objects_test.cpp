@@ -9,6 +9,7 @@
 #include "track/objects.h"
 #include "track/shape_file.h"
 #include "track/terrain.h"
+#include "track/track_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,7 @@ struct ObjectsTest : FreshFoldersTest {
         for (int r = 1; r <= 5; r++)
             ASSERT_TRUE(test_write_text(path(("r" + std::to_string(r) + ".shp").c_str()),
                                         "1\n0 0 0 " + std::to_string(r) + " 1 1 1\n"));
-        g_terrain = &g_terrain_record;
-        terrain_reset(g_terrain);
+        ASSERT_TRUE(track_startup(0));
         ASSERT_TRUE(terrain_set_dimensions(g_terrain, 7, 4.0f));
         terrain_allocate_grids(g_terrain);
         set_ground([](float, float) { return 5.0f; });
@@ -60,9 +60,7 @@ struct ObjectsTest : FreshFoldersTest {
     }
     void TearDown() override
     {
-        track_objects_free();
-        terrain_free_grids(g_terrain);
-        g_terrain = nullptr;
+        track_shutdown();
         EXPECT_EQ(chdir(old_cwd.c_str()), 0);
         FreshFoldersTest::TearDown();
     }

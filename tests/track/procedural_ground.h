@@ -1,7 +1,7 @@
 // A procedural ground for the GL tests and the fly-over benchmark: rolling hills with a winding dirt
 // track, four coloured tile pictures (CPU chains for render mode 1, GL textures for modes 2 and 3),
 // shading from a fixed sun, and the render mode's atlas and placeholder textures made as the loader
-// makes them. Needs the GL context current and ground_draw_install_gl called.
+// makes them. Needs the GL context current (gfx_startup).
 #pragma once
 #include "core/globals.h"
 #include "gfx/gl_caps.h"

@@ -4,6 +4,7 @@
 #include "track/objects.h"
 #include "track/statue_grid.h"
 #include "track/terrain.h"
+#include "track/track_startup.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -37,23 +38,14 @@ struct StatueGridTest : testing::Test {
     void SetUp() override
     {
         // N = 7 with 8 ft spacing: W = 2048, grid cells of 192 ft from 256 to 1792.
-        g_terrain = &g_terrain_record;
-        terrain_reset(g_terrain);
+        ASSERT_TRUE(track_startup(0));
         ASSERT_TRUE(terrain_set_dimensions(g_terrain, 7, 8.0f));
         ASSERT_FLOAT_EQ(g_terrain->world_size, 2048.0f);
         terrain_allocate_grids(g_terrain);
         track_objects_init();
         statue_grid_init();
-        statue_merge_buffers_init();
     }
-    void TearDown() override
-    {
-        statue_merge_buffers_free();
-        statue_grid_free();
-        track_objects_free();
-        terrain_free_grids(g_terrain);
-        g_terrain = nullptr;
-    }
+    void TearDown() override { track_shutdown(); }
     static std::vector<int> cell(int row, int column) { return list_of(&g_statue_grid.cells[row][column]); }
     // The cells (row * 8 + column) that hold statue i.
     static std::vector<int> cells_of(int i)

@@ -1,22 +1,34 @@
 // The GL window of the ground's GL tests and the fly-over benchmark: width x height with 24 bits of
-// colour and a 16-bit depth buffer, the driver's capabilities learnt, the shader programs built when
-// asked for, and the GL ground drawing installed. Main thread only.
+// colour and a 16-bit depth buffer, started through gfx_startup (the driver learnt, the shader programs
+// built when asked for), and closed again through gfx_shutdown. Main thread only.
 #pragma once
-#include "gfx/gl_caps.h"
-#include "gfx/shader.h"
+#include "core/globals.h"
+#include "gfx/gfx_startup.h"
 #include "platform/wexl_window.h"
-#include "track/ground_draw.h"
 
-// The window, or null when none opens. With programs set, *programs is shader_init_programs()'s
-// answer (1 when every program was built).
+// The window, or null when none opens or its GL is not found. With programs set the shader programs
+// are asked for and *programs is 1 when every one was built; with programs null none are built (the
+// shaders-on run option is left off).
 inline WexlWindow *track_gl_window_open(const char *title, int width, int height, int *programs)
 {
     WexlWindow *w = wexl_open_gl_window(title, width, height, 24, 0, 16, 0, 0);
     if (!w)
         return nullptr;
-    gl_detect_capabilities();
+    g_run_options.shaders_on = programs != nullptr;
+    if (!gfx_startup()) {
+        wexl_close_gl_window(w);
+        return nullptr;
+    }
     if (programs)
-        *programs = shader_init_programs();
-    ground_draw_install_gl();
+        *programs = g_run_options.shaders_on;
     return w;
+}
+
+// gfx_shutdown, then the window closed; nothing for null.
+inline void track_gl_window_close(WexlWindow *w)
+{
+    if (!w)
+        return;
+    gfx_shutdown();
+    wexl_close_gl_window(w);
 }

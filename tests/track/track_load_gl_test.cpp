@@ -13,6 +13,7 @@
 #include "track/ground_draw.h"
 #include "track/objects.h"
 #include "track/track_load.h"
+#include "track/track_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ struct TrackLoadGl : testing::Test {
     static void SetUpTestSuite()
     {
         // The headless loads first, before any GL context is known: the digest reads only files.
-        g_terrain = &g_terrain_record;
+        ASSERT_TRUE(track_startup(0));
         g_track_render_mode = 1;
         for (int i = 0; i < 2; i++) {
             g_track_path = k_tracks[i].folder;
@@ -88,16 +89,14 @@ struct TrackLoadGl : testing::Test {
     }
     static void TearDownTestSuite()
     {
-        delete_shader_programs();
-        if (s_window)
-            wexl_close_gl_window(s_window);
+        track_gl_window_close(s_window);
         s_window = nullptr;
+        track_shutdown();
     }
     void SetUp() override
     {
         ASSERT_NE(s_window, nullptr);
         g_run_options = run_options_defaults();
-        g_terrain = &g_terrain_record;
         g_track_load_hooks = {};
         g_track_load_hooks.apply_fog = track_loop_apply_fog;
         g_editor_mode = 0;

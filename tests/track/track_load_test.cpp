@@ -6,6 +6,7 @@
 #include "track/objects.h"
 #include "track/statue_grid.h"
 #include "track/track_load.h"
+#include "track/track_startup.h"
 
 #include <chrono>
 #include <cstdio>
@@ -40,6 +41,7 @@ struct TrackLoadTest : TrackFixture {
     void SetUp() override
     {
         TrackFixture::SetUp();
+        ASSERT_TRUE(track_startup(0));
         g_seen = Seen();
         g_terrain = t;
         g_track_render_mode = 1;
@@ -53,6 +55,7 @@ struct TrackLoadTest : TrackFixture {
         g_track_path = nullptr;
         g_track_load_hooks = {};
         g_editor_mode = 0;
+        track_shutdown();
         TrackFixture::TearDown();
     }
     // The fixture track data/<name>: ground (N = 7) and every object file.
@@ -67,8 +70,8 @@ struct TrackLoadTest : TrackFixture {
         test_write_text(dir + "/cameras", k_cameras);
         test_write_text(dir + "/lighting", "sun_vector [0 2 0]\ndynamic_lighting 1\n");
         test_write_text(dir + "/desc", "Fixture Seven\nsecond line\n");
-        test_write_text(data + "fx/rock.shp", "1\n[0 0 0] 1 1 1 1\n");
-        test_write_text(data + "fx/post.shp", "1\n[0 1 0] 0.5 1 1 1\n");
+        test_write_text(data + "fx/rock.shp", "1\n0 0 0 1 1 1 1\n");
+        test_write_text(data + "fx/post.shp", "1\n0 1 0 0.5 1 1 1\n");
         vfs_reset_for_tests();
     }
     int load(const char *name)

@@ -1,5 +1,6 @@
 // kv_build_data GAME_DIR CORPUS_DIR: writes the complete sample data folder.
 #include "tools/builder/builder.h"
+#include "track/track_startup.h"
 
 #include <cstdio>
 
@@ -33,11 +34,14 @@ int main(int argc, char **argv)
         fprintf(stderr, "kv_build_data: cannot make %s or %s\n", argv[1], argv[2]);
         return 1;
     }
+    track_startup(0);
     for (const BuilderStep &step : k_steps) {
         if (!step.run(ctx)) {
             fprintf(stderr, "kv_build_data: step \"%s\" failed\n", step.name);
+            track_shutdown();
             return 1;
         }
     }
+    track_shutdown();
     return 0;
 }

@@ -1,23 +1,18 @@
-// A race tick without the game shell: the bikes' collision pass (ground, then every pair fastest
-// first, as offline riders), one world step of g_sim_step, the contact group emptied, bike_step for
-// every bike, and g_tick advanced. For tests, benchmarks and tools that ride bikes on g_terrain
-// without a race. Main thread only; g_physics must exist.
+// A race tick without the game shell: the collision pass of the race tick (bike/collision_pass.h),
+// one world step of g_sim_step, the contact group emptied, bike_step for every bike, and g_tick
+// advanced. For tests, benchmarks and tools that ride bikes on g_terrain without a race. Main thread
+// only, after bike_startup.
 #pragma once
 #include "bike/bike.h"
+#include "bike/collision_pass_internal.h"
 
 enum {
-    HARNESS_MAX_BIKES = 160,
     HARNESS_CHECK_FINITE = 1, // check every body's pose and velocities after the tick
-    HARNESS_NO_BOUNDING = 2,  // the bike pairs without their whole-bike bounding test
-    HARNESS_NO_PAIRS = 4,     // no bike-to-bike pass
 };
 
-// The collision pass of one tick: bike_collide_ground for each bike, then bike_collide_bikes (a, b, 0)
-// for every pair, ordered fastest first. Null entries are skipped; at most HARNESS_MAX_BIKES count.
-// The number of bike pairs that touched.
-int harness_collide(Bike *const *bikes, int count, int flags);
-// One whole tick. With HARNESS_CHECK_FINITE: 1 when every body is finite afterwards, else 0 with a
-// message naming the bike and body. Without it: 1.
+// One whole tick; flags are HARNESS_CHECK_FINITE and the BIKE_PASS_* switches of the collision pass.
+// With HARNESS_CHECK_FINITE: 1 when every body is finite afterwards, else 0 with a message naming the
+// bike and body. Without it: 1. 0 with a message (nothing done) before bike_startup.
 int harness_tick(Bike *const *bikes, int count, int flags);
 // 1 when every body of the bike has a finite position, rotation and velocity.
 int bike_bodies_finite(const Bike *bike, int *bad_body);

@@ -1,0 +1,55 @@
+// The bike folder's start-up and shut-down.
+#include "bike/bike_startup.h"
+
+#include "bike/crash.h"
+#include "bike/physics.h"
+#include "core/core.h"
+#include "track/track_startup.h"
+
+#include <cstring>
+
+static int s_started;
+
+// Makes the world with gravity (0, -32, 0) ft/s^2 and the contact group (ODE must be initialised).
+static void physics_create()
+{
+    g_physics.world = dWorldCreate();
+    dWorldSetGravity(g_physics.world, 0, -32, 0);
+    g_physics.contacts = dJointGroupCreate(0);
+}
+
+static void physics_destroy()
+{
+    dJointGroupDestroy(g_physics.contacts);
+    dWorldDestroy(g_physics.world);
+    g_physics = Physics{};
+}
+
+int bike_startup()
+{
+    if (s_started) {
+        print_message("bike_startup: the bike folder is started already");
+        return 0;
+    }
+    if (!track_started()) {
+        print_message("bike_startup: track_startup has not run");
+        return 0;
+    }
+    physics_create();
+    memset(g_crash_delays, 0, sizeof g_crash_delays);
+    s_started = 1;
+    return 1;
+}
+
+void bike_shutdown()
+{
+    if (!s_started)
+        return;
+    physics_destroy();
+    s_started = 0;
+}
+
+int bike_started()
+{
+    return s_started;
+}
