@@ -39,3 +39,4 @@ bool build_track_assets(const BuilderContext &ctx);
 bool build_tracks(const BuilderContext &ctx);
 bool build_track_corpus(const BuilderContext &ctx);
 bool build_packed_corpus(const BuilderContext &ctx);
+bool build_sounds(const BuilderContext &ctx);

@@ -21,6 +21,7 @@ static const BuilderStep k_steps[] = {
     {"tracks", build_tracks},
     {"track_corpus", build_track_corpus},
     {"packed_corpus", build_packed_corpus},
+    {"sounds", build_sounds},
 };
 
 int main(int argc, char **argv)
