@@ -9,7 +9,6 @@
 
 #include "bike/assembly.h"
 #include "bike/bike_controls.h"
-#include "bike/physics.h"
 #include "core/globals.h"
 #include "gfx/render_stats.h"
 #include "platform/wexl_audio.h"
@@ -33,7 +32,6 @@ struct Riders {
     {
         audio = wexl_audio_open_readback(nullptr, ENGINE_SAMPLE_RATE, FRAME);
         g_audio = audio;
-        physics_create();
         for (int i = 0; audio && i < count; i++) {
             Bike *b = bike_create(k_models[i % 5], i, "1", nullptr, nullptr, nullptr, nullptr);
             if (!b)
@@ -53,7 +51,6 @@ struct Riders {
             engine_sound_free_slot((int)i);
             bike_free(bikes[i]);
         }
-        physics_destroy();
         wexl_audio_close(audio);
         g_audio = nullptr;
     }
