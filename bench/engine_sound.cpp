@@ -77,6 +77,14 @@ struct PlainSound {
     }
 };
 
+// The last n samples of the ring, as bytes, into the sound.
+void send_samples(EngineSound *es, int n)
+{
+    static uint8_t bytes[ENGINE_MAX_SAMPLES_PER_CALL];
+    engine_ring_bytes(es, n, bytes);
+    wexl_sound_write(es->sound, n, bytes, (es->write_position - n) & ENGINE_RING_MASK);
+}
+
 void BM_EngineSoundFrame(benchmark::State &state)
 {
     Riders riders;
@@ -107,7 +115,6 @@ void BM_PlainSoundFrame(benchmark::State &state)
         state.SkipWithError("no audio or no bikes");
         return;
     }
-    static uint8_t bytes[ENGINE_MAX_SAMPLES_PER_CALL];
     PlainSound plain;
     for (auto _ : state) {
         state.PauseTiming();
@@ -117,8 +124,7 @@ void BM_PlainSoundFrame(benchmark::State &state)
             EngineSound *es = &g_engine_sounds[i];
             int n = engine_samples_due(es, wexl_sound_position(es->sound));
             plain.make(es, n, 6000000u + (uint32_t)i);
-            engine_ring_bytes(es, n, bytes);
-            wexl_sound_write(es->sound, n, bytes, (es->write_position - n) & ENGINE_RING_MASK);
+            send_samples(es, n);
             const dReal *p = dBodyGetPosition(bike_get_frame_body(riders.bikes[i]));
             const dReal *v = dBodyGetLinearVel(bike_get_frame_body(riders.bikes[i]));
             double pd[3] = {p[0], p[1], p[2]}, vd[3] = {v[0], v[1], v[2]};
@@ -131,47 +137,37 @@ void BM_PlainSoundFrame(benchmark::State &state)
 }
 BENCHMARK(BM_PlainSoundFrame)->Arg(20);
 
-// Every slot 8820 samples behind: the synthesis and the byte conversion of 160 x 8820 samples.
-void BM_EngineSoundCatchUp(benchmark::State &state)
+// Every slot 8820 samples behind: 160 x 8820 samples made by make (slot, sound), turned into bytes and
+// written into the slots' sounds.
+template <class Make> void catch_up(benchmark::State &state, Make make)
 {
-    static uint8_t bytes[ENGINE_MAX_SAMPLES_PER_CALL];
     Riders riders;
     if (!riders.start(ENGINE_SLOTS)) {
         state.SkipWithError("no audio or no bikes");
         return;
     }
-    for (auto _ : state) {
+    for (auto _ : state)
         for (int i = 0; i < ENGINE_SLOTS; i++) {
-            EngineSound *es = &g_engine_sounds[i];
-            engine_synthesise(es, 2000.0f + 60 * i, (float)(i % 30), ENGINE_MAX_SAMPLES_PER_CALL);
-            engine_ring_bytes(es, ENGINE_MAX_SAMPLES_PER_CALL, bytes);
-            wexl_sound_write(es->sound, ENGINE_MAX_SAMPLES_PER_CALL, bytes,
-                             (es->write_position - ENGINE_MAX_SAMPLES_PER_CALL) & ENGINE_RING_MASK);
+            make(i, &g_engine_sounds[i]);
+            send_samples(&g_engine_sounds[i], ENGINE_MAX_SAMPLES_PER_CALL);
         }
-    }
     state.SetItemsProcessed(state.iterations() * ENGINE_SLOTS * ENGINE_MAX_SAMPLES_PER_CALL);
+}
+
+void BM_EngineSoundCatchUp(benchmark::State &state)
+{
+    catch_up(state, [](int i, EngineSound *es) {
+        engine_synthesise(es, 2000.0f + 60 * i, (float)(i % 30), ENGINE_MAX_SAMPLES_PER_CALL);
+    });
 }
 BENCHMARK(BM_EngineSoundCatchUp)->Unit(benchmark::kMillisecond);
 
 void BM_PlainCatchUp(benchmark::State &state)
 {
-    static uint8_t bytes[ENGINE_MAX_SAMPLES_PER_CALL];
-    Riders riders;
-    if (!riders.start(ENGINE_SLOTS)) {
-        state.SkipWithError("no audio or no bikes");
-        return;
-    }
     PlainSound plain;
-    for (auto _ : state) {
-        for (int i = 0; i < ENGINE_SLOTS; i++) {
-            EngineSound *es = &g_engine_sounds[i];
-            plain.make(es, ENGINE_MAX_SAMPLES_PER_CALL, 6000000u + (uint32_t)i);
-            engine_ring_bytes(es, ENGINE_MAX_SAMPLES_PER_CALL, bytes);
-            wexl_sound_write(es->sound, ENGINE_MAX_SAMPLES_PER_CALL, bytes,
-                             (es->write_position - ENGINE_MAX_SAMPLES_PER_CALL) & ENGINE_RING_MASK);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * ENGINE_SLOTS * ENGINE_MAX_SAMPLES_PER_CALL);
+    catch_up(state, [&plain](int i, EngineSound *es) {
+        plain.make(es, ENGINE_MAX_SAMPLES_PER_CALL, 6000000u + (uint32_t)i);
+    });
 }
 BENCHMARK(BM_PlainCatchUp)->Unit(benchmark::kMillisecond);
 

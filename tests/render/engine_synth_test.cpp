@@ -95,6 +95,28 @@ TEST_F(EngineSynthTest, WritesUpToATenthOfASecondAheadAndAtMost8820ACall)
     EXPECT_EQ(es->previous_rpm, 9000);
 }
 
+// A slot set up again gives back the sound it held (the leak check sees one left behind); slots
+// outside the table are ignored.
+TEST_F(EngineSynthTest, SlotsTakeTheirSoundsAndGiveThemBack)
+{
+    FakeBike bike(engine_test_model("250f"));
+    engine_sound_setup_slot(7, bike.bike, nullptr);
+    engine_sound_setup_slot(7, bike.bike, nullptr);
+    EngineSound *slot = &g_engine_sounds[7];
+    ASSERT_NE(slot->sound, nullptr);
+    EXPECT_EQ(slot->params.firings, 0.5f);
+    bike.run(5000, 1);
+    update_engine_sound(bike.bike, slot, 7, 1);
+    EXPECT_EQ(slot->write_position, 19845);
+    engine_sound_free_slot(7);
+    EXPECT_EQ(slot->sound, nullptr);
+    update_engine_sound(bike.bike, slot, 7, 1);
+    EXPECT_EQ(slot->write_position, 19845) << "a slot without a sound is not updated";
+    engine_sound_setup_slot(-1, bike.bike, nullptr);
+    engine_sound_setup_slot(ENGINE_SLOTS, bike.bike, nullptr);
+    engine_sound_free_slot(ENGINE_SLOTS);
+}
+
 TEST_F(EngineSynthTest, NewCycleWeighsTheFourCellsAroundRpmAndLoad)
 {
     // The built-in table (one row; the quarter wave at load 0, the full wave at 1) and a 2 x 2 table
