@@ -21,33 +21,11 @@ void raise_dab_blend(Bike *bike)
     bike->dab_blend = minf(1, bike->dab_blend + 8 * (float)g_sim_step);
 }
 
-int gate_tick(const Bike *bike, int index)
-{
-    if (index < 0 || index >= bike->gate_ticks.count)
-        return -1;
-    return ((const int *)bike->gate_ticks.data)[index];
-}
-
-// A rider who stopped after the leader finished is marked finished; 1 when that happened.
+// A rider who stopped after the leader finished is marked finished by the race's finish rule; 1 when
+// that happened.
 int mark_late_finisher(Bike *bike)
 {
-    const Bike *leader = g_bike_race.leader ? g_bike_race.leader() : nullptr;
-    if (!leader)
-        return 0;
-    int F = g_track_timing.first_lap_count, P = g_track_timing.normal_lap_count;
-    int N = g_bike_race.final_lap;
-    int E = N == 0 ? 0 : (N - 1) * P + F - 1;
-    int leader_tick = gate_tick(leader, E);
-    if (!(leader->gates_passed > E && leader_tick != -1))
-        return 0;
-    int last = 0;
-    if (bike->gates_passed >= F && P > 0)
-        last = F - 1 + ((bike->gates_passed - F) / P) * P;
-    if (gate_tick(bike, last) >= leader_tick) {
-        bike->finished = 1;
-        return 1;
-    }
-    return 0;
+    return g_bike_race.check_finished && g_bike_race.check_finished(bike);
 }
 
 // Turns a fallen bike toward the racing line; 1 when the assists stop here this tick.

@@ -1,4 +1,4 @@
 // The race as the bike code sees it; race management fills it in.
 #include "bike/race_link.h"
 
-BikeRaceLink g_bike_race = {0, 0, nullptr, nullptr};
+BikeRaceLink g_bike_race = {0, nullptr, nullptr};

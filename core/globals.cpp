@@ -9,6 +9,8 @@ WexlAudio *g_audio;
 RunOptions run_options_defaults()
 {
     RunOptions o{};
+    o.xres = 640;
+    o.yres = 480;
     o.verbose = 0;
     o.immediate_mode = 0;
     o.roost_density = 1000;

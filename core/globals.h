@@ -18,6 +18,8 @@ extern WexlAudio *g_audio;
 
 // Run-time switches and levels derived at start-up from the configuration and the command line.
 struct RunOptions {
+    int xres, yres;            // the window size asked for ("@config", "--width", "--height"); in a
+                               // window the frame loop keeps them at the client size
     int verbose;               // 1 with "--debug", 2 with "--super-debug"
     int immediate_mode;        // 1 with "--novertexarrays"
     int roost_density;         // percentage, 0..1000

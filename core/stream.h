@@ -114,6 +114,23 @@ int stream_flush(Stream *stream);
 int stream_gz_begin(Stream *stream);                    // 1 when inflating can start
 int stream_gz_read(Stream *stream, void *buffer, int n); // inflated bytes delivered
 
+// Saving over a file: the new bytes go to "<path>.tmp" in the same folder, and only once they were
+// written and closed without error is that file renamed over the old one. An "@" name is saved in the
+// home folder (search folder 0) and nowhere else; a name the file layer refuses is not saved.
+enum { STREAM_SAVE_PATH_BYTES = 1024 };
+struct StreamSave {
+    Stream *stream;                     // write here between open and commit
+    char name[STREAM_SAVE_PATH_BYTES];  // the file to replace
+    char temp[STREAM_SAVE_PATH_BYTES];  // where the new bytes are written
+    const char *label;                  // the file's own name (inside name), for messages
+};
+// Opens the temporary file; 0 with "Can't open '<label>'\n" when it cannot be opened.
+int stream_save_open(StreamSave *save, const char *name);
+// Closes, checks and renames; 1 when the new file replaced the old one. On any failure the temporary
+// file is removed, the old file stays, "Can't save '<label>': the old file is kept\n" is printed and 0
+// is returned.
+int stream_save_commit(StreamSave *save);
+
 // Folders and helpers.
 // The i-th search folder (ends in "/"), or null when i is negative or past the end. Made on first use.
 const char *vfs_search_dir(int i);

@@ -1,24 +1,16 @@
 // Inside the track objects: saving through a temporary file, the ground under an object, and the
 // checks on what the files give.
 #pragma once
-
-struct Stream;
+#include "core/stream.h"
 
 enum { OBJECTS_PATH_BYTES = 1024 };
 
-// A file being saved: written to "<name>.tmp", renamed over name by objects_save_commit.
-struct ObjectsSave {
-    Stream *stream;
-    char name[OBJECTS_PATH_BYTES];  // the file to replace
-    char temp[OBJECTS_PATH_BYTES];  // where the new text is written
-    const char *label;              // the file's own name (inside name), for messages
-};
+// A file being saved through the file layer's temporary file (core/stream.h): written to
+// "<name>.tmp", renamed over name by objects_save_commit.
+typedef StreamSave ObjectsSave;
+inline int objects_save_open(ObjectsSave *save, const char *name) { return stream_save_open(save, name); }
+inline int objects_save_commit(ObjectsSave *save) { return stream_save_commit(save); }
 
-// Opens the temporary file; 0 with "Can't open '<label>'\n" when it cannot be opened.
-int objects_save_open(ObjectsSave *save, const char *name);
-// Closes, checks and renames; 1 when the new file replaced the old one. On any failure the temporary
-// file is removed, the old file stays, a message names the file, and 0 is returned.
-int objects_save_commit(ObjectsSave *save);
 // "@" + g_track_path + "/" + file into out; 0 with "Can't open '<file>'\n" when no track folder is
 // set or the name does not fit.
 int objects_track_file(const char *file, char out[OBJECTS_PATH_BYTES]);

@@ -1,31 +1,9 @@
-// Saving a track file over the old one: the new text goes to "<name>.tmp" in the same folder and is
-// renamed over the file only once it was written and closed without error.
+// The track file name of an object list inside the loaded track's folder.
 #include "core/stream.h"
 #include "track/objects.h"
 #include "track/objects_internal.h"
 
 #include <cstdio>
-#include <cstring>
-
-static const char *last_component(const char *name)
-{
-    const char *slash = strrchr(name, '/');
-    return slash ? slash + 1 : (name[0] == '@' ? name + 1 : name);
-}
-
-// The plain path of a file name: an "@" name is saved in the home folder (search folder 0) and nowhere
-// else. 0 when the name is refused or too long.
-static int real_path(const char *name, char *out, size_t size)
-{
-    if (name[0] != '@')
-        return snprintf(out, size, "%s", name) < (int)size;
-    if (!vfs_name_allowed(name + 1)) {
-        print_messagef("Refused file name \"%.900s\"", name);
-        return 0;
-    }
-    const char *dir = vfs_search_dir(0);
-    return dir && snprintf(out, size, "%s%s", dir, name + 1) < (int)size;
-}
 
 int objects_track_file(const char *file, char out[OBJECTS_PATH_BYTES])
 {
@@ -34,34 +12,4 @@ int objects_track_file(const char *file, char out[OBJECTS_PATH_BYTES])
         return 0;
     }
     return 1;
-}
-
-int objects_save_open(ObjectsSave *save, const char *name)
-{
-    save->stream = nullptr;
-    save->label = last_component(name);
-    if (!real_path(name, save->name, sizeof save->name) ||
-        snprintf(save->temp, sizeof save->temp, "%s.tmp", save->name) >= (int)sizeof save->temp) {
-        print_messagef("Can't open '%.100s'\n", save->label);
-        return 0;
-    }
-    save->label = last_component(save->name);
-    save->stream = stream_open(save->temp, "wb");
-    if (!save->stream) {
-        print_messagef("Can't open '%s'\n", save->label);
-        return 0;
-    }
-    return 1;
-}
-
-int objects_save_commit(ObjectsSave *save)
-{
-    bool written = save->stream->file && !ferror(save->stream->file);
-    written = stream_close(save->stream) == 0 && written;
-    save->stream = nullptr;
-    if (written && rename(save->temp, save->name) == 0)
-        return 1;
-    remove(save->temp);
-    print_messagef("Can't save '%s': the old file is kept\n", save->label);
-    return 0;
 }

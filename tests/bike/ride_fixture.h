@@ -23,7 +23,7 @@ struct RideTest : GroundTest {
         saved_terrain = g_terrain;
         g_terrain = t;
         g_tick = 0;
-        g_bike_race = BikeRaceLink{0, 0, nullptr, nullptr};
+        g_bike_race = BikeRaceLink{0, nullptr, nullptr};
         for (int &d : g_crash_delays)
             d = 0;
     }

@@ -22,6 +22,7 @@ static const BuilderStep k_steps[] = {
     {"track_corpus", build_track_corpus},
     {"packed_corpus", build_packed_corpus},
     {"sounds", build_sounds},
+    {"config_corpus", build_config_corpus},
 };
 
 int main(int argc, char **argv)
