@@ -8,6 +8,7 @@
 #include "game/race.h"
 #include "track/objects.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -265,12 +266,29 @@ int is_off_course(const Bike *bike, int i)
     return 0;
 }
 
+namespace {
+
+// -1 when a ranks ahead of b, 1 when behind, 0 for the same entry.
+inline int running_order_sign(const RunningOrderEntry &a, const RunningOrderEntry &b)
+{
+    if (a.passed != b.passed)
+        return b.passed > a.passed ? 1 : -1;
+    if (a.tick != b.tick)
+        return a.tick > b.tick ? 1 : -1;
+    return a.slot > b.slot ? 1 : a.slot < b.slot ? -1 : 0;
+}
+
+} // namespace
+
 int compare_running_order(const void *x, const void *y)
 {
-    const RunningOrderEntry *a = (const RunningOrderEntry *)x, *b = (const RunningOrderEntry *)y;
-    if (a->passed != b->passed)
-        return b->passed > a->passed ? 1 : -1;
-    if (a->tick != b->tick)
-        return a->tick > b->tick ? 1 : -1;
-    return a->slot > b->slot ? 1 : a->slot < b->slot ? -1 : 0;
+    return running_order_sign(*(const RunningOrderEntry *)x, *(const RunningOrderEntry *)y);
+}
+
+void sort_running_order(RunningOrderEntry *entries, int count)
+{
+    if (count > 1)
+        std::sort(entries, entries + count, [](const RunningOrderEntry &a, const RunningOrderEntry &b) {
+            return running_order_sign(a, b) < 0;
+        });
 }

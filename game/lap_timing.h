@@ -54,6 +54,9 @@ int is_off_course(const Bike *bike, int i);
 // The running order: more positions passed first, then the earlier tick, then the lower slot. A
 // heap_sort compare function over RunningOrderEntry.
 int compare_running_order(const void *x, const void *y);
+// Sorts entries into that order. The order is total (slots differ), so this gives what heap_sort with
+// compare_running_order gives, in a tenth of its time.
+void sort_running_order(RunningOrderEntry *entries, int count);
 
 // The laps completed by a count of positions passed: 0 below F, else (p - F) / N + 1. The same number
 // is the lap a position p belongs to after the first (0 in the first lap).

@@ -115,7 +115,7 @@ void classify()
         long long tick = (long long)entry.tick + penalty;
         entry.tick = tick > INT_MAX ? INT_MAX : (int)tick;
     }
-    heap_sort(results_order, results_order_count, (int)sizeof(RunningOrderEntry), compare_running_order);
+    sort_running_order(results_order, results_order_count);
 }
 
 } // namespace
@@ -163,8 +163,7 @@ void update_standings()
     if (results_final)
         return;
     g_race.running_order_count = fill_entries(g_race.running_order);
-    heap_sort(g_race.running_order, g_race.running_order_count, (int)sizeof(RunningOrderEntry),
-              compare_running_order);
+    sort_running_order(g_race.running_order, g_race.running_order_count);
     fix_lap_targets();
     if (!race_is_over())
         return;
