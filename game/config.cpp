@@ -80,19 +80,17 @@ const ConfigKey k_keys[] = {
     {"", KIND_BINDINGS, nullptr},
 };
 
-// n when key is prefix followed by n written with "%02d", for n below count; else -1.
+// n when key is prefix followed by n written with "%02d" (two digits), for n below count; else -1.
 int numbered_key(const char *key, const char *prefix, int count)
 {
     size_t n = strlen(prefix);
     if (strncmp(key, prefix, n) != 0)
         return -1;
-    for (int i = 0; i < count; i++) {
-        char digits[16];
-        snprintf(digits, sizeof digits, "%02d", i);
-        if (strcmp(key + n, digits) == 0)
-            return i;
-    }
-    return -1;
+    const char *d = key + n;
+    if (d[0] < '0' || d[0] > '9' || d[1] < '0' || d[1] > '9' || d[2])
+        return -1;
+    int value = (d[0] - '0') * 10 + (d[1] - '0');
+    return value < count ? value : -1;
 }
 
 // The folder of the selected "Track" option, or the default track folder while there is none.
