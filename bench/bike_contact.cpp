@@ -15,10 +15,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "bike/contact_geometry.h"
+#include "bike/contact_geometry_internal.h"
 #include "bike/physics.h"
-#include "bike/terrain_contact.h"
+#include "bike/terrain_contact_internal.h"
 #include "track/terrain.h"
+#include "track/terrain_internal.h"
 
 #include <memory>
 #include <ode/ode.h>

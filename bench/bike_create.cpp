@@ -5,7 +5,7 @@
 
 #include "bike/assembly.h"
 #include "bike/physics.h"
-#include "bike/shape.h"
+#include "bike/shape_internal.h"
 
 #include <ode/ode.h>
 

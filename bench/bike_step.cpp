@@ -14,11 +14,12 @@
 #include "bike/crash.h"
 #include "bike/bike_startup.h"
 #include "bike/physics.h"
-#include "bike/terrain_contact.h"
+#include "bike/terrain_contact_internal.h"
 #include "bike/tick_harness_internal.h"
 #include "core/globals.h"
 #include "track/terrain.h"
 #include "track/track_startup.h"
+#include "track/terrain_internal.h"
 
 #include <chrono>
 #include <cstdio>

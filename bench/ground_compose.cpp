@@ -8,8 +8,9 @@
 #include "bench/bench_ratio.h"
 #include "core/globals.h"
 #include "gfx/image.h"
-#include "track/ground_compose.h"
+#include "track/ground_compose_internal.h"
 #include "track/terrain.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <cstdio>

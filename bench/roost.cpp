@@ -9,6 +9,8 @@
 #include "track/terrain.h"
 #include "track/track_load.h"
 #include "track/track_startup.h"
+#include "track/objects_internal.h"
+#include "bike/roost_internal.h"
 
 #include <benchmark/benchmark.h>
 

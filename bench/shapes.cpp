@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bike/physics.h"
-#include "bike/shape.h"
+#include "bike/shape_internal.h"
 
 #include <ode/ode.h>
 

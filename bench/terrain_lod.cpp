@@ -3,6 +3,7 @@
 // resume point), and against one read of every height as the physical floor.
 #include "bench/bench_ratio.h"
 #include "track/terrain_lod.h"
+#include "track/terrain_lod_internal.h"
 
 #include <cmath>
 #include <cstdio>

@@ -8,7 +8,7 @@
 void bike_pull_toward_point(dBodyID body, float strength, const float target[3])
 {
     V3 d = body_velocity(body) - v3(target);
-    float dd = dot(d, d);
+    float dd = bike_dot(d, d);
     if (!(dd >= 0.0625f))
         return;
     float len = std::sqrt(dd);
@@ -28,7 +28,7 @@ float bike_front_slip_angle(const Bike *bike)
     V3 a = bike_steering_axis(bike);
     V3 e = V3{0, -a.z, a.y};
     V3 w = vector_from_world(bike->bodies[BIKE_FORK_UPPER], body_velocity(bike->bodies[BIKE_FRONT_WHEEL]));
-    float s = dot(w, e), x = w.x;
+    float s = bike_dot(w, e), x = w.x;
     if (!(x * x + s * s > 1))
         return 0;
     return (float)-std::atan2(x, -s);
@@ -75,9 +75,9 @@ float lean_scale(const Bike *bike, float v2, int exponent)
 float steering_lock(const Bike *bike, float V, float g)
 {
     const float quarter = 0.7853982f;
-    float M = maxf(bike->full_lock_speed + 1, bike->restricted_lock_speed);
-    float b = bike_clampf((1 / maxf(V, 1) - 1 / M) / (1 / bike->full_lock_speed - 1 / M), 0, 1);
-    float lock = minf(bike->restricted_lock / maxf(g, 0.125f), quarter);
+    float M = bike_maxf(bike->full_lock_speed + 1, bike->restricted_lock_speed);
+    float b = bike_clampf((1 / bike_maxf(V, 1) - 1 / M) / (1 / bike->full_lock_speed - 1 / M), 0, 1);
+    float lock = bike_minf(bike->restricted_lock / bike_maxf(g, 0.125f), quarter);
     return lock + (quarter - lock) * b;
 }
 
@@ -90,5 +90,5 @@ float dab_force_scale_of(float V, float lock, float lean, float slip, float stee
     float a = hi - lo > 0 ? bike_clampf((slide - lo) / (hi - lo), 0, 1) : slide > lo ? 1.0f : 0.0f;
     float n = lean >= 0 ? bike_clampf((steer_angle - 0.2617994f) * 3.8197186f, 0, 1)
                         : bike_clampf((steer_angle + 0.2617994f) * -3.8197186f, 0, 1);
-    return maxf(a, n);
+    return bike_maxf(a, n);
 }

@@ -4,11 +4,12 @@
 #include "bike/bike_internal.h"
 #include "bike/race_link.h"
 #include "bike/step_internal.h"
-#include "bike/terrain_contact.h"
+#include "bike/terrain_contact_internal.h"
 
 #include "core/globals.h"
 #include "track/objects.h"
 #include "track/terrain.h"
+#include "bike/assists_internal.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ const float k_pi = 3.1415927f;
 
 void raise_dab_blend(Bike *bike)
 {
-    bike->dab_blend = minf(1, bike->dab_blend + 8 * (float)g_sim_step);
+    bike->dab_blend = bike_minf(1, bike->dab_blend + 8 * (float)g_sim_step);
 }
 
 // A rider who stopped after the leader finished is marked finished by the race's finish rule; 1 when
@@ -47,8 +48,8 @@ int realign(Bike *bike)
     float side = hz * dx - hx * dz, fwd = hx * dx + hz * dz;
     const float w = 1.5707964f;
     float velocity = side < 0 ? w : -w;
-    if (fwd < 0 && absf(side) < -0.25f * fwd) {
-        one_step_angular_motor(frame, V3{0, 1, 0}, velocity, 320 * bike->total_mass * absf(4 * side / fwd));
+    if (fwd < 0 && bike_absf(side) < -0.25f * fwd) {
+        one_step_angular_motor(frame, V3{0, 1, 0}, velocity, 320 * bike->total_mass * bike_absf(4 * side / fwd));
         return 0;
     }
     one_step_angular_motor(frame, V3{0, 1, 0}, velocity, 320 * bike->total_mass);
@@ -65,7 +66,7 @@ void upright_push(Bike *bike, float v2, float lean)
     dBodyID frame = bike->bodies[BIKE_FRAME];
     float roll_rate = vector_from_world(frame, body_angular_velocity(frame)).z;
     float r = lean >= 0 ? -k_pi / 8 : k_pi / 8;
-    float al = absf(lean);
+    float al = bike_absf(lean);
     if (al < k_pi / 16)
         r = r * al * 16 / k_pi;
     float F = (r > 0 && roll_rate < r) ? -400.0f : (r < 0 && roll_rate > r) ? 400.0f : 0.0f;
@@ -84,10 +85,10 @@ void upright_push(Bike *bike, float v2, float lean)
         return;
     V3 u = body_axis(frame, 1);
     if (u.y >= 0.707f) {
-        dBodyAddForceAtRelPos(frame, 0, 0.125f * absf(F), 0, 0, 4, 0);
+        dBodyAddForceAtRelPos(frame, 0, 0.125f * bike_absf(F), 0, 0, 4, 0);
         dBodyAddRelForceAtRelPos(frame, F, 0, 0, 0, 4, 0);
     } else {
-        dBodyAddForceAtRelPos(frame, 0, absf(F), 0, 0, 4, 0);
+        dBodyAddForceAtRelPos(frame, 0, bike_absf(F), 0, 0, 4, 0);
     }
 }
 
@@ -110,16 +111,16 @@ void low_speed_assists(Bike *bike)
             return;
     }
     V3 v = body_velocity(frame);
-    float v2 = dot(v, v);
+    float v2 = bike_dot(v, v);
     if (v2 > bike->max_dab_speed * bike->max_dab_speed)
         return;
     float lean = bike_lean_angle(frame);
-    if (v2 > 225 && !(wheel_down(bike->front_contact) && wheel_down(bike->rear_contact) && absf(lean) >= 0.5890486f))
+    if (v2 > 225 && !(wheel_down(bike->front_contact) && wheel_down(bike->rear_contact) && bike_absf(lean) >= 0.5890486f))
         return;
     raise_dab_blend(bike);
     if ((bike->arcade & 1) || bike->collision_timer > 0)
         return;
-    float al = absf(lean);
+    float al = bike_absf(lean);
     if (v2 < 25 && al > k_pi / 8 && al < 1.0995574f && g_track_timing.checkpoint_count != 0 &&
         bike->gates_passed > 0 && !bike->finished) {
         if (!mark_late_finisher(bike) && realign(bike))

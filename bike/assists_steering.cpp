@@ -5,6 +5,7 @@
 
 #include "core/globals.h"
 #include "track/terrain.h"
+#include "bike/assists_internal.h"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ float tile_grip(float x, float z)
     if (!g_terrain || !g_terrain->tilemap)
         return 1;
     int tile = terrain_tile_at(g_terrain, x, z);
-    return maxf(g_terrain->friction_value[tile][0], 0.125f);
+    return bike_maxf(g_terrain->friction_value[tile][0], 0.125f);
 }
 
 // The damping and leveling term with the front wheel down and turning (step 7).
@@ -34,7 +35,7 @@ float roll_term(Bike *bike, float roll_rate, float lean, float speed)
         if (bike->land_damping_falloff == 0)
             bike->landing_damping = 1;
         else
-            bike->landing_damping = maxf(1, bike->landing_damping - (bike->land_damping_factor - 1) *
+            bike->landing_damping = bike_maxf(1, bike->landing_damping - (bike->land_damping_factor - 1) *
                                                                          (float)g_sim_step /
                                                                          bike->land_damping_falloff);
     }
@@ -46,8 +47,8 @@ float roll_term(Bike *bike, float roll_rate, float lean, float speed)
         P = P * f;
     }
     bool same_sign = (roll_rate >= 0 && lean >= 0) || (roll_rate < 0 && lean < 0);
-    if (same_sign && absf(lean) > bike->roll_limit_angle)
-        Q = Q * (1 + (absf(lean) - bike->roll_limit_angle) * bike->roll_limit_factor);
+    if (same_sign && bike_absf(lean) > bike->roll_limit_angle)
+        Q = Q * (1 + (bike_absf(lean) - bike->roll_limit_angle) * bike->roll_limit_factor);
     return Q + P;
 }
 
@@ -95,9 +96,9 @@ void stability_assist(Bike *bike)
     }
 
     V3 v = body_velocity(frame);
-    float v2 = dot(v, v);
+    float v2 = bike_dot(v, v);
     float Q;
-    if (!wheel_down(bike->front_contact) || absf(axle_rate) <= k_quarter) {
+    if (!wheel_down(bike->front_contact) || bike_absf(axle_rate) <= k_quarter) {
         bike->landing_damping = bike->land_damping_factor;
         Q = -50 * steer;
         if (!(bike->options & BIKE_OPTION_ASSIST_MODE))
@@ -116,7 +117,7 @@ void stability_assist(Bike *bike)
         float bound = 200 * (192 - t) / 192;
         Q = bike_clampf(Q, -bound, bound);
     } else if (t > 192) {
-        Q = -minf(1, (t - 192) / 64) * Q;
+        Q = -bike_minf(1, (t - 192) / 64) * Q;
     }
 
     bike->dab_force_scale = dab_force_scale_of(V, lock, lean, slip, steer);

@@ -6,12 +6,13 @@
 #include "bike/bike_controls.h"
 #include "bike/body_set.h"
 #include "bike/physics.h"
-#include "bike/shape.h"
+#include "bike/shape_internal.h"
 #include "bike/bike_startup.h"
 
 #include "core/core.h"
 #include "core/stream.h"
 #include "track/objects.h"
+#include "bike/body_set_internal.h"
 
 #include <cmath>
 #include <cstring>

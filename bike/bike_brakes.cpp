@@ -10,7 +10,7 @@ namespace {
 int sliding(const WheelContact &c)
 {
     V3 v = v3(c.state.point_velocity);
-    return wheel_down(c) && dot(v, v) > 4;
+    return wheel_down(c) && bike_dot(v, v) > 4;
 }
 
 void set_brake(dJointID axle, float torque)
@@ -40,7 +40,7 @@ void step_steering_damping(Bike *bike)
 {
     dBodyID wheel = bike->bodies[BIKE_FRONT_WHEEL];
     V3 w = body_angular_velocity(wheel), a = vector_to_world(wheel, V3{1, 0, 0});
-    V3 t = (a * dot(w, a) - w) * bike->steering_damping;
+    V3 t = (a * bike_dot(w, a) - w) * bike->steering_damping;
     add_torque(wheel, t);
     add_torque(bike->bodies[BIKE_FRAME], -t);
 }
@@ -59,7 +59,7 @@ void apply_joint_reactions(Bike *bike)
         const dJointFeedback &fb = bike->joint_feedback[k];
         V3 f1 = v3d(fb.f1), f2 = v3d(fb.f2), t1 = v3d(fb.t1), t2 = v3d(fb.t2);
         F = F + (f1 + f2);
-        T = T + (t1 + t2 + cross(body_position(b1) - o, f1) + cross(body_position(b2) - o, f2));
+        T = T + (t1 + t2 + bike_cross(body_position(b1) - o, f1) + bike_cross(body_position(b2) - o, f2));
     }
     add_force(bike->bodies[BIKE_FRAME], -F);
     add_torque(bike->bodies[BIKE_FRAME], -T);

@@ -1,11 +1,12 @@
 // The ground pass of a bike, the empty pass, and one foreign shape against all parts of a bike.
 #include "bike/crash.h"
 #include "bike/assists.h"
-#include "bike/shape.h"
+#include "bike/shape_internal.h"
 #include "bike/step_internal.h"
-#include "bike/terrain_contact.h"
+#include "bike/terrain_contact_internal.h"
 
 #include "track/terrain.h"
+#include "bike/crash_internal.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int bike_collide_ground(Bike *bike)
     float grip = 1;
     if (bike->arcade & 1) {
         float lean = bike_lean_angle(bike->bodies[BIKE_FRAME]);
-        grip = 1 - 0.375f * minf(1, 4 * absf(lean) / 3.1415927f);
+        grip = 1 - 0.375f * bike_minf(1, 4 * bike_absf(lean) / 3.1415927f);
     }
     int tyres = wheel_ground_contact(g_terrain, &bike->front_contact, grip);
     tyres |= wheel_ground_contact(g_terrain, &bike->rear_contact, grip);
@@ -50,7 +51,7 @@ int bike_collide_ground(Bike *bike)
     if (rider && bike->crash_timer <= 0 && bike->collision_timer >= 0) {
         dBodyID rb = bike->bodies[BIKE_RIDER];
         V3 v = body_velocity(rb);
-        if (body_axis(rb, 1).y < 0 && dot(v, v) > 25)
+        if (body_axis(rb, 1).y < 0 && bike_dot(v, v) > 25)
             bike_start_crash(bike);
     }
     if (parts && bike->stop_marker == 0)
@@ -103,7 +104,7 @@ int bike_collide_object(Bike *bike, CollisionShape *shape, dBodyID body, const f
         V3 r = body_velocity(bike->bodies[BIKE_RIDER]);
         if (body)
             r = r - body_velocity(body);
-        if (dot(r, r) > 400)
+        if (bike_dot(r, r) > 400)
             bike_start_crash(bike);
     }
     return m;

@@ -1,10 +1,11 @@
 // Two bikes against each other: every part shape of the first against every part of the second, the
 // collision timers of a ram or a head-on contact, and the whole-bike bounding test in front of it.
 #include "bike/crash.h"
-#include "bike/shape.h"
+#include "bike/shape_internal.h"
 #include "bike/step_internal.h"
 
 #include "core/globals.h"
+#include "bike/crash_internal.h"
 
 #include <cmath>
 
@@ -26,7 +27,7 @@ void raise_timer(Bike *bike, float to)
 float speed2(const Bike *bike)
 {
     V3 v = body_velocity(bike->bodies[BIKE_FRAME]);
-    return dot(v, v);
+    return bike_dot(v, v);
 }
 
 // A speed squared truncated to a whole number is at least 25 exactly when it is at least 25.
@@ -53,7 +54,7 @@ void after_contact(Bike *a, Bike *b, int u, int v)
 // |p - c| + r over the points of a shape on body, of the frame's centre c.
 float reach(V3 c, dBodyID body, float r)
 {
-    return length(body_position(body) - c) + r;
+    return bike_length(body_position(body) - c) + r;
 }
 
 } // namespace
@@ -72,10 +73,10 @@ float bike_bounding_radius(const Bike *bike)
     float r = 0;
     for (const auto &p : parts)
         if (p.shape)
-            r = maxf(r, reach(c, bike->bodies[p.body], p.shape->radius));
+            r = bike_maxf(r, reach(c, bike->bodies[p.body], p.shape->radius));
     const WheelContact *wheels[2] = {&bike->front_contact, &bike->rear_contact};
     for (const WheelContact *w : wheels)
-        r = maxf(r, reach(c, w->body, w->ring_radius + w->tube_radius));
+        r = bike_maxf(r, reach(c, w->body, w->ring_radius + w->tube_radius));
     return r;
 }
 
@@ -117,7 +118,7 @@ int bike_collide_bikes(Bike *a, Bike *b, int remote)
     V3 d = body_position(b->bodies[BIKE_FRAME]) - body_position(a->bodies[BIKE_FRAME]);
     float r = bike_bounding_radius(a) + bike_bounding_radius(b);
     r = r * 1.001f + 0.01f;
-    if (!(dot(d, d) < r * r) && std::isfinite(dot(d, d)))
+    if (!(bike_dot(d, d) < r * r) && std::isfinite(bike_dot(d, d)))
         return 0;
     return bike_collide_bikes_unbounded(a, b, remote);
 }

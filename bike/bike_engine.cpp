@@ -69,7 +69,7 @@ ClutchOut clutch_step(const ClutchIn &in)
     else if (delta < -k_pi)
         delta = delta + 6.2831855f;
     float rpm = in.engine_speed * k_rpm;
-    float kappa = minf(in.clutch, bike_clampf((rpm - in.auto_rpms) / 2000, 0, 1));
+    float kappa = bike_minf(in.clutch, bike_clampf((rpm - in.auto_rpms) / 2000, 0, 1));
     float Q = bike_clampf((in.engine_speed - in.ratio * in.wheel_rate) * in.damping, -500, 500) +
               delta * in.stiffness;
     if (Q < 0)
@@ -117,7 +117,7 @@ void step_auto_shift(Bike *bike)
         return;
     const WheelContact &rear = bike->rear_contact;
     V3 slip = v3(rear.state.point_velocity);
-    if (wheel_down(rear) && dot(slip, slip) > 4)
+    if (wheel_down(rear) && bike_dot(slip, slip) > 4)
         return;
     float n = gear_ratio(bike) * (float)dJointGetHingeAngleRate(bike->joints[BIKE_REAR_AXLE]) * k_rpm;
     if (n < bike->info.shift_down_rpm)

@@ -2,7 +2,7 @@
 // stay with their registries.
 #include "bike/assembly.h"
 #include "bike/assembly_internal.h"
-#include "bike/shape.h"
+#include "bike/shape_internal.h"
 
 #include <cstdlib>
 

@@ -14,12 +14,10 @@
 #include "bike/assembly.h"
 #include "bike/body_set.h"
 #include "bike/lean_angle.h"
-// The race tick's pieces: ground and shape contacts, crashes and bike collisions, riders against
-// statues, the force model and its assists, wheel effects, and what the bike reads of the race.
+// The race tick's pieces: the wheels' contact records, the ground pass and bike collisions, riders
+// against statues, the force model and what the computer riders use of its assists, wheel effects, and
+// what the bike reads of the race.
 #include "bike/wheel_contact.h"
-#include "bike/contact_geometry.h"
-#include "bike/terrain_contact.h"
-#include "bike/shape.h"
 #include "bike/crash.h"
 #include "bike/statue_collide.h"
 #include "bike/bike_step.h"

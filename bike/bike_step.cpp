@@ -5,10 +5,12 @@
 #include "bike/bike_step_internal.h"
 #include "bike/crash.h"
 #include "bike/race_link.h"
-#include "bike/shape.h"
+#include "bike/shape_internal.h"
 #include "bike/step_internal.h"
 
 #include "core/globals.h"
+#include "bike/assists_internal.h"
+#include "bike/crash_internal.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ void update_stop_marker(Bike *bike)
     if (!(g_tick * h > g_bike_race.gate_drop_tick * h + 2.0))
         return;
     V3 v = body_velocity(bike->bodies[BIKE_FRAME]);
-    if (dot(v, v) < 25)
+    if (bike_dot(v, v) < 25)
         bike->stop_marker = 1;
 }
 
@@ -67,7 +69,7 @@ void step_crash_phase(Bike *bike)
     const BikeInfo &i = bike->info;
     dBodyID rider = bike->bodies[BIKE_RIDER], fork = bike->bodies[BIKE_FORK_UPPER];
     V3 v = body_velocity(rider);
-    if (dot(v, v) >= 4) {
+    if (bike_dot(v, v) >= 4) {
         float arm = (i.limb_lengths[0] + i.limb_lengths[1]) * 0.875f;
         rope_constraint(rider, i.shoulder_points[0], fork, i.grip_points[0], arm);
         rope_constraint(rider, i.shoulder_points[1], fork, i.grip_points[1], arm);

@@ -13,5 +13,3 @@ float bike_engine_rpm(const Bike *bike);
 // The engine torque (lbf ft) at the current engine speed and throttle, with the wheelie cut of the
 // stop-wheelies setting.
 float bike_engine_torque(const Bike *bike);
-// Takes the sum of the joints' reaction forces and torques (about the frame's centre) off the frame.
-void apply_joint_reactions(Bike *bike);

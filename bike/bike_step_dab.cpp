@@ -6,6 +6,7 @@
 #include "bike/step_internal.h"
 
 #include "core/globals.h"
+#include "bike/assists_internal.h"
 
 #include <cmath>
 
@@ -33,13 +34,13 @@ void auto_dab(Bike *bike, float v2)
     float m = bike->max_dab_speed, v = std::sqrt(v2);
     if (v2 > m * m)
         return;
-    float lean = absf(bike_lean_angle(frame));
+    float lean = bike_absf(bike_lean_angle(frame));
     if (v2 > 225 && lean < bike_clampf((v - 15) / 15, 0, 1) * k_quarter)
         return;
     bool closed = bike->throttle == 0 || bike->clutch == 0;
     if (!(closed || v2 < 25 || lean > 0.19634954084936207f))
         return;
-    float dab = maxf(bike_clampf(1 - v / m, 0, 1), bike->dab);
+    float dab = bike_maxf(bike_clampf(1 - v / m, 0, 1), bike->dab);
     if (bike->crash_timer > 0)
         dab = 0;
     bike->dab = bike_clampf(dab, 0, 1);
@@ -55,7 +56,7 @@ void auto_dab(Bike *bike, float v2)
 void step_back_up_and_dab(Bike *bike)
 {
     V3 v = body_velocity(bike->bodies[BIKE_FRAME]);
-    float v2 = dot(v, v);
+    float v2 = bike_dot(v, v);
     if (bike->back_up > 0 && v2 < 25)
         back_up(bike);
     else if (bike->options & BIKE_OPTION_AUTO_DAB)
@@ -68,7 +69,7 @@ void step_arcade_steering(Bike *bike)
     float lean = bike_lean_angle(frame);
     float a = -k_quarter * bike->steering;
     float f = bike_clampf((bike->roll_damping - 40) * 0.025f, 0, 1);
-    float rate = (1.5f - 0.5f * f) * minf(absf(lean - a), 0.0625f) * 16;
+    float rate = (1.5f - 0.5f * f) * bike_minf(bike_absf(lean - a), 0.0625f) * 16;
     if (!(lean < a))
         rate = -rate;
     one_step_angular_motor(frame, -body_axis(frame, 2), rate, 1000);

@@ -43,3 +43,6 @@ void step_auto_shift(Bike *bike);
 void step_engine(Bike *bike);
 void step_brakes(Bike *bike);
 void step_steering_damping(Bike *bike);
+
+// Takes the sum of the joints' reaction forces and torques (about the frame's centre) off the frame.
+void apply_joint_reactions(Bike *bike);

@@ -18,7 +18,7 @@ void seat_contact(Bike *bike, V3 p, V3 axis, float e, float K, float B)
     const double h = g_sim_step;
     V3 n = e < 0 ? -axis : axis;
     double cfm = 1 / (h * K + B);
-    one_step_soft_contact(bike->bodies[BIKE_RIDER], bike->bodies[BIKE_FRAME], p, n, absf(e), h * K * cfm, cfm);
+    one_step_soft_contact(bike->bodies[BIKE_RIDER], bike->bodies[BIKE_FRAME], p, n, bike_absf(e), h * K * cfm, cfm);
 }
 
 // The motor's force limit. A motor whose limit is 0 drops out of the step, and a fork or shock resting
@@ -27,7 +27,7 @@ void seat_contact(Bike *bike, V3 p, V3 axis, float e, float K, float B)
 float motor_limit(float force)
 {
     const float least = 1.0f / 1024.0f;
-    float f = absf(force);
+    float f = bike_absf(force);
     return f > least ? f : least;
 }
 
@@ -40,13 +40,13 @@ void step_seat_springs(Bike *bike)
     V3 p = body_position(rider);
     V3 home = body_point(frame, v3(i.rider_pos) - v3(i.frame_pos));
     V3 d = home - p, zaxis = body_axis(frame, 2), yaxis = body_axis(frame, 1);
-    float dz = dot(d, zaxis), dy = dot(d, yaxis);
+    float dz = bike_dot(d, zaxis), dy = bike_dot(d, yaxis);
     float share = i.rider_mass * 0.21333333333333335f;
 
     float e = dz - bike_clampf((0.5f + 0.5f * bike->dab) * dy - bike->lean, -0.75f, 0.75f);
     float k, b;
     if (dz >= -0.75f && dz <= 0.75f) {
-        k = absf(e) * 100 + bike->rider_zspring * 600;
+        k = bike_absf(e) * 100 + bike->rider_zspring * 600;
         b = 0;
     } else {
         k = b = 2500;
@@ -76,10 +76,10 @@ float fork_force(const Bike *bike, float x, float r)
     float S = (bike->fork_preload - x) * bike->fork_spring_rate - D;
     float P = bike_clampf(-x, 0, T);
     // The air gap never closes (an oil level of 0 at full compression would divide by 0).
-    float gap = maxf(T + L - P, 1e-3f);
+    float gap = bike_maxf(T + L - P, 1e-3f);
     float A = powf((T + L) / gap, 1.4f) * k_air - k_air;
     float W = -32 * x / T;
-    return W >= 0 ? (A + S) * minf(W, 1) : 0.0f;
+    return W >= 0 ? (A + S) * bike_minf(W, 1) : 0.0f;
 }
 
 float shock_torque(const Bike *bike, float angle, float rate)

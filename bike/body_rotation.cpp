@@ -24,20 +24,20 @@ void quat_to_matrix(const float q[4], float m[9])
 void rotation_axis_angle(const float axis_in[3], const float v_in[3], const float dv_in[3], float out[3])
 {
     const V3 axis = v3(axis_in), v = v3(v_in), dv = v3(dv_in);
-    const float axis_sq = dot(axis, axis);
+    const float axis_sq = bike_dot(axis, axis);
     out[0] = out[1] = out[2] = 0;
     if (!(axis_sq > 0))
         return;
-    const V3 vp = v - axis * (dot(v, axis) / axis_sq);
+    const V3 vp = v - axis * (bike_dot(v, axis) / axis_sq);
     V3 a = axis * (1 / std::sqrt(axis_sq));
-    if (dot(cross(axis, vp), dv) < 0)
+    if (bike_dot(bike_cross(axis, vp), dv) < 0)
         a = -a;
     const V3 moved = vp + dv;
-    const float l1 = length(vp), l2 = length(moved);
+    const float l1 = bike_length(vp), l2 = bike_length(moved);
     // A vector on the axis itself does not turn: no angle can be read from it.
     if (!(l1 > 0) || !(l2 > 0))
         return;
-    float c = dot(vp * (1 / l1), moved * (1 / l2));
+    float c = bike_dot(vp * (1 / l1), moved * (1 / l2));
     c = c < -1 ? -1 : c > 1 ? 1 : c;
     v3_store(out, a * std::acos(c));
 }
@@ -52,8 +52,8 @@ void angular_velocity_between(const float q1[4], const float q2[4], float out[3]
         e1[k] = V3{m1[k], m1[3 + k], m1[6 + k]};
         d[k] = V3{m2[k], m2[3 + k], m2[6 + k]} - e1[k];
     }
-    const V3 x0 = cross(d[0], d[1]), x1 = cross(d[1], d[2]), x2 = cross(d[2], d[0]);
-    const float s0 = dot(x0, x0), s1 = dot(x1, x1), s2 = dot(x2, x2);
+    const V3 x0 = bike_cross(d[0], d[1]), x1 = bike_cross(d[1], d[2]), x2 = bike_cross(d[2], d[0]);
+    const float s0 = bike_dot(x0, x0), s1 = bike_dot(x1, x1), s2 = bike_dot(x2, x2);
     out[0] = out[1] = out[2] = 0;
     if (s0 == 0 && s1 == 0 && s2 == 0)
         return;

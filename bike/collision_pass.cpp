@@ -9,6 +9,7 @@
 #include "bike/statue_collide.h"
 #include "bike/step_internal.h"
 #include "core/core.h"
+#include "bike/crash_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,7 @@ bool apart(const Ordered &a, const Ordered &b)
 {
     V3 d = b.centre - a.centre;
     float r = a.radius + b.radius;
-    float dd = dot(d, d);
+    float dd = bike_dot(d, d);
     return !(dd < r * r) && std::isfinite(dd);
 }
 
@@ -50,7 +51,7 @@ int bike_collision_pass_flags(Bike *const *bikes, int count, int flags)
         track_collide_rider(bikes[i]);
         V3 v = body_velocity(bikes[i]->bodies[BIKE_FRAME]);
         float r = bike_bounding_radius(bikes[i]);
-        order[n++] = Ordered{bikes[i], dot(v, v), i, body_position(bikes[i]->bodies[BIKE_FRAME]),
+        order[n++] = Ordered{bikes[i], bike_dot(v, v), i, body_position(bikes[i]->bodies[BIKE_FRAME]),
                              r * 1.001f + 0.005f};
     }
     if (flags & BIKE_PASS_NO_PAIRS)

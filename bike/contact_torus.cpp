@@ -1,6 +1,5 @@
 // The wheel-triangle kernel: face cases, the disc cut by an edge, the sunk wheel, and the hand-over to
 // the edges and vertices.
-#include "bike/contact_geometry.h"
 
 #include "bike/contact_geometry_internal.h"
 
@@ -16,17 +15,17 @@ struct Wheel {
 // rim point is equally low; the rim point toward the triangle's centre stands for the lowest then.
 void downward_direction(const Triangle &t, const Wheel &w, V3 *U, V3 *u_hat)
 {
-    V3 u = cross(cross(t.n, w.A), w.A);
-    if (dot(u, t.n) > 0)
+    V3 u = bike_cross(bike_cross(t.n, w.A), w.A);
+    if (bike_dot(u, t.n) > 0)
         u = -u;
-    if (dot(u, u) > t.nn * 1e-12f) {
+    if (bike_dot(u, u) > t.nn * 1e-12f) {
         *U = u;
-        *u_hat = unit(u);
+        *u_hat = bike_unit(u);
         return;
     }
     V3 centre = (1.0f / 3.0f) * (t.v[0] + t.v[1] + t.v[2]);
     V3 toward = rim_nearest(w.O, w.A, w.R, centre) - w.O;
-    *u_hat = dot(toward, toward) > 0 ? unit(toward) : any_perpendicular(w.A);
+    *u_hat = bike_dot(toward, toward) > 0 ? bike_unit(toward) : any_perpendicular(w.A);
     *U = *u_hat;
 }
 
@@ -36,23 +35,23 @@ int disc_edge_contact(float *point_out, float *normal_out, const Triangle &t, co
 {
     int side[3];
     for (int k = 0; k < 3; k++)
-        side[k] = dot(t.v[k] - w.O, w.A) <= 0;
+        side[k] = bike_dot(t.v[k] - w.O, w.A) <= 0;
     for (int i = 0; i < 3; i++) {
         V3 E = t.e[i];
-        if (!(dot(X - t.v[i], cross(E, t.n)) > 0) || side[i] == side[(i + 1) % 3])
+        if (!(bike_dot(X - t.v[i], bike_cross(E, t.n)) > 0) || side[i] == side[(i + 1) % 3])
             continue;
         V3 y;
         line_plane(&y, t.v[i], E, w.O, w.A);
         V3 oy = y - w.O;
-        if (!(dot(oy, oy) < w.R * w.R))
+        if (!(bike_dot(oy, oy) < w.R * w.R))
             continue;
-        V3 T = cross(oy, w.A);
-        if (dot(T, t.n) < 0)
+        V3 T = bike_cross(oy, w.A);
+        if (bike_dot(T, t.n) < 0)
             T = -T;
-        V3 n = cross(E, T);
-        float nn = dot(n, n);
+        V3 n = bike_cross(E, T);
+        float nn = bike_dot(n, n);
         // An edge through the wheel centre (or along T) has no cut direction: the face normal stands.
-        V3 normal = nn > dot(E, E) * dot(T, T) * 1e-12f ? n * (1.0f / std::sqrt(nn)) : unit(t.n);
+        V3 normal = nn > bike_dot(E, E) * bike_dot(T, T) * 1e-12f ? n * (1.0f / std::sqrt(nn)) : bike_unit(t.n);
         v3_store(normal_out, normal);
         v3_store(point_out, rim_nearest(w.O, w.A, w.R, y) - w.r * normal);
         return 1;
@@ -67,13 +66,13 @@ int torus_face_cases(float *point_out, float *normal_out, const Triangle &t, con
     V3 U, u_hat;
     downward_direction(t, w, &U, &u_hat);
     V3 low = w.O + w.R * u_hat, high = w.O - w.R * u_hat;
-    float side_low = dot(low - t.v[0], t.n);
+    float side_low = bike_dot(low - t.v[0], t.n);
     if (side_low <= 0) {
-        if (dot(high - t.v[0], t.n) > 0) {
+        if (bike_dot(high - t.v[0], t.n) > 0) {
             V3 x;
             line_plane(&x, w.O, U, t.v[0], t.n);
             if (!outside_any_edge(t, x)) {
-                V3 normal = unit(t.n);
+                V3 normal = bike_unit(t.n);
                 v3_store(normal_out, normal);
                 v3_store(point_out, low - w.r * normal);
                 *depth = plane_distance(t.v[0], t.n, low) + w.r;
@@ -95,10 +94,10 @@ int torus_face_cases(float *point_out, float *normal_out, const Triangle &t, con
     if (outside_any_edge(t, low))
         return 0;
     V3 Z = low - t.n * (side_low / t.nn);
-    V3 normal = unit(t.n);
+    V3 normal = bike_unit(t.n);
     v3_store(normal_out, normal);
     v3_store(point_out, rim_nearest(w.O, w.A, w.R, Z) - w.r * normal);
-    *depth = w.r - length(Z - low);
+    *depth = w.r - bike_length(Z - low);
     return 1;
 }
 
@@ -108,7 +107,7 @@ int wheel_load(Wheel *w, const float *O, const float *A, float R, float r)
     w->A = v3(A);
     w->R = R;
     w->r = r;
-    return finite_point(w->O) && finite_point(w->A) && dot(w->A, w->A) > 0 && std::isfinite(R) &&
+    return finite_point(w->O) && finite_point(w->A) && bike_dot(w->A, w->A) > 0 && std::isfinite(R) &&
            std::isfinite(r);
 }
 

@@ -1,7 +1,6 @@
 // The wheel against a triangle's edges and vertices: per edge a few Newton steps on the quartic whose
 // roots are the stationary points of the squared distance to the rim circle; per vertex its distance
 // from the wheel's solid disc.
-#include "bike/contact_geometry.h"
 
 #include "bike/contact_geometry_internal.h"
 
@@ -82,13 +81,13 @@ struct Candidate {
 void edge_search_setup(Searches *s, int i, V3 O, V3 A, float R, V3 V, V3 E)
 {
     V3 w = O - V;
-    float a = dot(E, E), b = dot(E, w), e = dot(E, A), g = dot(w, w), h = dot(w, A);
-    float k = 1.0f / dot(A, A);
+    float a = bike_dot(E, E), b = bike_dot(E, w), e = bike_dot(E, A), g = bike_dot(w, w), h = bike_dot(w, A);
+    float k = 1.0f / bike_dot(A, A);
     s->q[i] = edge_quartic(R, a, b, e, g, h, k);
     float t0 = b / a;
-    V3 G = cross(cross(E, A), A);
-    float gg = dot(G, G);
-    float delta = gg >= R * 1e-6f ? std::fabs(dot(R * G * (1.0f / std::sqrt(gg)), E)) / a : 0.001f * R;
+    V3 G = bike_cross(bike_cross(E, A), A);
+    float gg = bike_dot(G, G);
+    float delta = gg >= R * 1e-6f ? std::fabs(bike_dot(R * G * (1.0f / std::sqrt(gg)), E)) / a : 0.001f * R;
     s->t[2 * i] = t0 - delta;
     s->t[2 * i + 1] = t0 + delta;
 }
@@ -98,8 +97,8 @@ Candidate edge_candidate(const Searches &s, V3 O, V3 A, float R, V3 V, V3 E, int
 {
     float t1 = clamp_unit(s.t[2 * i]), t2 = clamp_unit(s.t[2 * i + 1]);
     V3 p1 = V + t1 * E, p2 = V + t2 * E;
-    float d1 = length(rim_nearest(O, A, R, p1) - p1);
-    float d2 = length(rim_nearest(O, A, R, p2) - p2);
+    float d1 = bike_length(rim_nearest(O, A, R, p1) - p1);
+    float d2 = bike_length(rim_nearest(O, A, R, p2) - p2);
     if (d2 < d1)
         return Candidate{d2, p2, i, -1};
     return Candidate{d1, p1, i, -1};
@@ -109,11 +108,11 @@ Candidate edge_candidate(const Searches &s, V3 O, V3 A, float R, V3 V, V3 E, int
 Candidate vertex_candidate(V3 O, V3 A, float R, V3 V, int k)
 {
     V3 y = V - O;
-    y = y - A * (dot(y, A) / dot(A, A));
-    float yy = dot(y, y);
+    y = y - A * (bike_dot(y, A) / bike_dot(A, A));
+    float yy = bike_dot(y, y);
     if (yy > R * R)
         y = y * (R * (1.0f / std::sqrt(yy)));
-    return Candidate{length(O + y - V), V, -1, k};
+    return Candidate{bike_length(O + y - V), V, -1, k};
 }
 
 } // namespace
@@ -124,7 +123,7 @@ float torus_triangle_edges(float *point_out, float *normal_out, const float *cen
     Triangle t;
     triangle_load(&t, tri);
     V3 O = v3(centre), A = v3(axle), N = v3(face_normal);
-    if (!t.ok || !finite_point(O) || !(dot(A, A) > 0))
+    if (!t.ok || !finite_point(O) || !(bike_dot(A, A) > 0))
         return 0;
     Searches s;
     for (int i = 0; i < 3; i++)
@@ -143,22 +142,22 @@ float torus_triangle_edges(float *point_out, float *normal_out, const float *cen
     }
     if (best.edge < 0) {
         v3_store(point_out, best.point);
-        v3_store(normal_out, dot(best.point - O, A) > 0 ? -A : A);
+        v3_store(normal_out, bike_dot(best.point - O, A) > 0 ? -A : A);
     } else if (best.distance > k_contact_epsilon) {
         v3_store(point_out, best.point);
         v3_store(normal_out, rim_nearest(O, A, R, best.point) - best.point);
     } else {
         // The edge touches the rim circle: the normal across the edge within the tyre's cross-section.
         V3 W = rim_nearest(O, A, R, best.point);
-        V3 T = cross(W - O, A);
-        if (dot(T, N) < 0)
+        V3 T = bike_cross(W - O, A);
+        if (bike_dot(T, N) < 0)
             T = -T;
-        V3 n = cross(t.e[best.edge], T);
-        if (dot(n, n) < k_contact_epsilon)
+        V3 n = bike_cross(t.e[best.edge], T);
+        if (bike_dot(n, n) < k_contact_epsilon)
             n = N;
-        if (!(dot(n, n) > 0))
+        if (!(bike_dot(n, n) > 0))
             n = t.n;
-        V3 normal = unit(n);
+        V3 normal = bike_unit(n);
         v3_store(normal_out, normal);
         v3_store(point_out, W - r * normal);
     }

@@ -39,7 +39,7 @@ void rope_constraint(dBodyID a, const float point_a[3], dBodyID b, const float p
 {
     V3 pa = body_point(a, v3(point_a)), pb = body_point(b, v3(point_b));
     V3 d = pb - pa;
-    float dd = dot(d, d);
+    float dd = bike_dot(d, d);
     if (length * length >= dd)
         return;
     double hk = g_sim_step * 5000;
@@ -67,10 +67,10 @@ void tether_rider(Bike *bike)
     V3 T = body_point(frame, V3{peg[0], peg[1] + 3, peg[2] + 1});
     float *foot = bike->crash_feet[2 * side], *foot_velocity = bike->crash_feet[2 * side + 1];
     V3 d = T - v3(foot);
-    if (dot(d, d) == 0)
+    if (bike_dot(d, d) == 0)
         return;
     V3 w = d * 32.0f;
-    float ww = dot(w, w);
+    float ww = bike_dot(w, w);
     if (ww > 1)
         w = w * (1 / std::sqrt(ww));
     v3_store(foot_velocity, w * 4.0f);
@@ -83,12 +83,12 @@ void detect_rider_ejection(Bike *bike)
     dBodyID rider = bike->bodies[BIKE_RIDER], frame = bike->bodies[BIKE_FRAME];
     V3 p = body_position(rider), v = body_velocity(rider);
     V3 r = v - body_point_velocity(frame, p);
-    if (dot(r, r) > 961) {
+    if (bike_dot(r, r) > 961) {
         bike_start_crash(bike);
         return;
     }
     V3 s = v3(bike->rider_velocity_samples[(unsigned)g_tick & 3]);
     V3 a = (v - s) * (float)(0.25 / g_sim_step) + V3{0, 32, 0};
-    if (dot(a, a) > 1893376)
+    if (bike_dot(a, a) > 1893376)
         bike_start_crash(bike);
 }

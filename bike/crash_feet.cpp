@@ -11,32 +11,32 @@ void foot_clamp_to_sphere(dBodyID body, const float centre[3], float radius, flo
 {
     V3 o = v3(centre), p = v3(position), v = v3(velocity);
     V3 d = p - o;
-    float dd = dot(d, d);
+    float dd = bike_dot(d, d);
     if (dd < radius * radius || !(dd > 0))
         return;
     V3 n = d * (1 / std::sqrt(dd));
     v3_store(position, o + n * radius);
     V3 u = body_point_velocity(body, o);
-    v3_store(velocity, v - n * dot(v, n) + n * dot(u, n));
+    v3_store(velocity, v - n * bike_dot(v, n) + n * bike_dot(u, n));
 }
 
 void foot_clamp_to_plane(dBodyID body, const float point[3], const float normal[3], float position[3],
                          float velocity[3])
 {
     V3 q = v3(point), n = v3(normal), p = v3(position), v = v3(velocity);
-    float s = dot(p - q, n);
+    float s = bike_dot(p - q, n);
     if (!(s < 0))
         return;
     p = p - n * s;
     v3_store(position, p);
     V3 u = body_point_velocity(body, p);
-    v3_store(velocity, v - n * dot(v, n) + n * dot(u, n));
+    v3_store(velocity, v - n * bike_dot(v, n) + n * bike_dot(u, n));
 }
 
 void loose_feet_step(Bike *bike)
 {
     const float h = (float)g_sim_step;
-    bike->dab_blend = maxf(0, bike->dab_blend - 4 * h);
+    bike->dab_blend = bike_maxf(0, bike->dab_blend - 4 * h);
     if (bike->crash_timer <= 0)
         return;
     for (int f = 0; f < 2; f++) {

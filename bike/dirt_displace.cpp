@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "track/terrain.h"
 #include "track/terrain_lod.h"
+#include "bike/roost_internal.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // blade cutting, pushing, filling or smoothing the height samples along its edge.
 #include "bike/dozer.h"
 
-#include "bike/terrain_contact.h"
+#include "bike/terrain_contact_internal.h"
 #include "bike/vec3_internal.h"
 #include "core/globals.h"
 #include "track/terrain.h"
@@ -83,7 +83,7 @@ int blade_edge(const Dozer *d, Blade *out)
 V3 nearest_on_edge(const Blade &b, V3 p)
 {
     V3 e = b.e2 - b.e1;
-    float f = dot(p - b.e1, e) / dot(e, e);
+    float f = bike_dot(p - b.e1, e) / bike_dot(e, e);
     f = f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
     return b.e1 + e * f;
 }

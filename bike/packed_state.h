@@ -42,29 +42,6 @@ enum {
     BIKE_RIDER_SLOTS = 160, // slots 0..159; 160 stands for no rider
 };
 
-// The quantities of one packed state in simulation units (feet, radians, rad/s). Format 5 uses the
-// rider offset and quaternion, format 4 the rider slide instead.
-struct PackedValues {
-    float frame_pos[3];
-    float frame_quat[4]; // w, x, y, z
-    float steering, swingarm, fork;
-    float rider_offset[3]; // rider body position minus frame position
-    float rider_quat[4];
-    float rider_slide;     // format 4
-    float front_axle, rear_axle;
-    uint8_t status;
-    float engine_speed;    // rad/s
-};
-
-// The ranges that depend on the terrain and the model.
-struct PackedRanges {
-    float world_size;      // S
-    float min_height;      // B
-    float swingarm_travel; // R
-    float fork_travel;     // T
-    float slide_min, slide_max;
-};
-
 // The stored states of one rider slot: ticks strictly decrease walking back from newest until the
 // first empty entry (tick < 0).
 struct StateHistory {
@@ -82,17 +59,6 @@ extern float g_race_min_height;
 
 // Called at every race start with g_terrain->min_height; a value that is not finite is taken as 0.
 void packed_state_set_race_height(float min_height);
-// The ranges of a bike: S from g_terrain (0 without one), B = g_race_min_height, and the model's
-// travels and rider slide range.
-PackedRanges packed_ranges_of(const Bike *bike);
-
-// Writes the 39 bytes of the quantities (the status byte as it is; the rider slide is not used).
-void packed_state_encode(const PackedValues *values, const PackedRanges *ranges, uint8_t out[PACKED_STATE_BYTES]);
-// Reads 39 bytes (format 5) or 26 bytes (format 4) into quantities; every number is finite. Fields the
-// format lacks are 0 (format 4 has no rider offset or quaternion; format 5 no slide).
-void packed_state_decode(const uint8_t *bytes, int format, const PackedRanges *ranges, PackedValues *out);
-// The status byte of a rider: crashed while crash_timer > 0, else gear, dab and throttle.
-uint8_t packed_status_byte(int crash_timer, int gear, float dab_blend, float throttle);
 
 // Packs the bike's current state.
 void bike_pack_state(const Bike *bike, uint8_t out[PACKED_STATE_BYTES]);

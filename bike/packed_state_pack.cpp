@@ -3,6 +3,7 @@
 #include "bike/packed_state.h"
 
 #include "track/terrain.h"
+#include "bike/packed_state_internal.h"
 
 #include <cmath>
 

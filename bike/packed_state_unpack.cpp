@@ -6,6 +6,9 @@
 #include "bike/crash.h"
 
 #include "core/globals.h"
+#include "bike/body_set_internal.h"
+#include "bike/crash_internal.h"
+#include "bike/packed_state_internal.h"
 
 #include <cmath>
 

@@ -59,7 +59,7 @@ void rider_feet_positions(const Bike *bike, float left_out[3], float *left_weigh
         const V3 v{(float)vel[0], (float)vel[1], (float)vel[2]};
         const float lean = bike_lean_angle(frame);
         const float w = 1 - bike->dab_blend;
-        const float s = bike_clampf(dot(forward, v) / 15, 0, 1);
+        const float s = bike_clampf(bike_dot(forward, v) / 15, 0, 1);
         const float k = bike_clampf(std::fabs(lean) * 1.2732395f, 0, 1);
         const V3 offset = forward * ((1.25f * s - 0.25f) * k * 2.5f);
         if (lean > -0.1f) {

@@ -8,8 +8,8 @@
 // roost_pool_rebuild every list is empty, so nothing is thrown. A billboard shows its particle with
 // width ratio 1, so its height is the particle's size.
 //
-// Random numbers: every draw of the spray goes through g_roost_random, mt_next unless a test puts its
-// own source there. Draws are taken in the order the formulas are written (x, y, z, then the scale).
+// Random numbers: every draw of the spray goes through g_roost_random (bike/roost_internal.h), mt_next
+// unless a test puts its own source there. Draws are taken in the order the formulas are written (x, y, z, then the scale).
 //
 // Outside data: the tile values (counts, angles, speeds, erosion values) come from the track's
 // "tileinfo". A ramp whose two ends are equal (erode_on_speed = erode_off_speed, erode_upper =
@@ -53,17 +53,10 @@ struct RoostPool {
 };
 extern RoostPool g_roost_pool;
 
-// The spray's random source: 32 random bits a call. mt_next by default.
-extern uint32_t (*g_roost_random)();
-
 // The race start: particle i bound to g_roost_billboards[i], every particle on the free list (particle 0
 // first), the active list empty. The billboards of particles that were still in flight are hidden.
 void roost_pool_rebuild();
 
-// Takes the first free particle for a throw of type: 1, or 0 when the pool has none free (nothing
-// changes then), and also 0 when type is null or the position or velocity is not finite. Its billboard
-// gets the position, the type's size, texture and colour.
-int spawn_roost_particle(const float position[3], const float velocity[3], const RoostType *type);
 // Moves every active particle one tick of g_sim_step under drag and gravity, grows and fades its
 // billboard, and retires (billboard hidden, back on the free list) those falling below the ground and
 // those whose position is no longer finite.
@@ -73,19 +66,9 @@ void step_roost_particles();
 // 100) for each, the front's spread bounded by pi/8. contacts_fresh is 1 when the ground pass computed
 // the wheel contacts this tick, 0 for riders moved by received states (their contacts are found here).
 void bike_emit_roost(Bike *bike, int contacts_fresh);
-// The spray of one wheel: at most max_count particles of each of its tile's spray types.
-void spawn_wheel_roost(WheelContact *contact, int contacts_fresh, int max_count, float max_angle);
 
-// One slip mark for a touching wheel: its contact point and the horizontal force of the last world step
-// on it, scaled by the tile's speed ramp. The mark is kept only when its force is above the tile's
-// erode_lower and 1/32; nothing while the ring is full.
-void record_wheel_slip(Bike *bike, const WheelContact *contact);
 // Slip marks of both wheels, then up to ROOST_DISPLACE_MARKS of the oldest marks that lie at least 10 ft
 // from the frame body each move a little dirt from the mark to a point behind it (against its force),
 // by the erosion amount run option, through terrain_relight_area (which changes no height while the
 // ground is locked). A mark whose target is too steep uphill is consumed without moving dirt.
 void bike_displace_dirt(Bike *bike);
-
-// The ramp of the tile values: clamp((v - lo) / (hi - lo), 0, 1), a step at hi when hi equals lo, 0 for
-// a value that is not a number.
-float roost_ramp(float v, float lo, float hi);

@@ -3,10 +3,11 @@
 // angle that grows with the wheel's spin.
 #include "bike/roost.h"
 
-#include "bike/terrain_contact.h"
+#include "bike/terrain_contact_internal.h"
 #include "bike/vec3_internal.h"
 #include "core/globals.h"
 #include "track/terrain.h"
+#include "bike/roost_internal.h"
 
 #include <cmath>
 
@@ -71,10 +72,10 @@ void splash(const WheelContact *wc, const RoostType *type, int n, float h)
     const ContactState &c = wc->state;
     V3 normal = v3(c.normal);
     V3 v = body_linear_velocity(wc->body);
-    V3 along = v - normal * dot(v, normal);
-    float speed = length(along);
+    V3 along = v - normal * bike_dot(v, normal);
+    float speed = bike_length(along);
     V3 dir = speed > 0.0f ? along * (1.0f / speed) : V3{0, 0, 0};
-    V3 side = cross(normal, dir);
+    V3 side = bike_cross(normal, dir);
     V3 d0 = (normal + side) * speed * k_half_sqrt2;
     V3 d1 = (normal - side) * speed * k_half_sqrt2;
     V3 point = v3(c.point);
@@ -95,11 +96,11 @@ void splash(const WheelContact *wc, const RoostType *type, int n, float h)
 float spread_angle(const WheelContact *wc, const RoostType *type, float max_angle)
 {
     V3 v = body_linear_velocity(wc->body);
-    if (dot(v3(wc->state.point_velocity), v) >= 0.0f)
+    if (bike_dot(v3(wc->state.point_velocity), v) >= 0.0f)
         return k_slide_angle;
     const dReal *w = dBodyGetAngularVel(wc->body);
     V3 omega{(float)w[0], (float)w[1], (float)w[2]};
-    float f = roost_ramp(dot(omega, omega), type->slow_speed * type->slow_speed, type->fast_speed * type->fast_speed);
+    float f = roost_ramp(bike_dot(omega, omega), type->slow_speed * type->slow_speed, type->fast_speed * type->fast_speed);
     float a = type->slow_angle + f * (type->fast_angle - type->slow_angle);
     return a < max_angle ? a : max_angle;
 }
@@ -109,7 +110,7 @@ V3 rotate_about(V3 p, V3 centre, V3 axis, float theta)
 {
     V3 r = p - centre;
     float c = std::cos(theta), s = std::sin(theta);
-    V3 out = r * c + cross(axis, r) * s + axis * (dot(axis, r) * (1.0f - c));
+    V3 out = r * c + bike_cross(axis, r) * s + axis * (bike_dot(axis, r) * (1.0f - c));
     return centre + out;
 }
 
@@ -118,7 +119,7 @@ V3 rotate_about(V3 p, V3 centre, V3 axis, float theta)
 void roost(const WheelContact *wc, const RoostType *type, int n, float max_angle, float h)
 {
     const ContactState &c = wc->state;
-    float s2 = dot(v3(c.point_velocity), v3(c.point_velocity));
+    float s2 = bike_dot(v3(c.point_velocity), v3(c.point_velocity));
     if (type->slip_threshold * type->slip_threshold > s2)
         return;
     float alpha = spread_angle(wc, type, max_angle);

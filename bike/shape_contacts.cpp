@@ -1,12 +1,11 @@
 // Contacts between two collision points, and between two shapes.
-#include "bike/shape.h"
 #include "bike/shape_internal.h"
 
 #include <cfloat>
 #include <cmath>
 
 #include "bike/physics.h"
-#include "bike/terrain_contact.h"
+#include "bike/terrain_contact_internal.h"
 #include "bike/vec3_internal.h"
 #include "core/globals.h"
 
@@ -56,7 +55,7 @@ void apply_spring(const ShapePoint *a, dBodyID body_a, const ShapePoint *b, dBod
 {
     float kp = smaller(a->spring, b->spring), kd = smaller(a->damping, b->damping);
     V3 va = point_velocity(body_a, p), vb = point_velocity(body_b, p);
-    float x = depth * kp + dot(va - vb, n) * kd;
+    float x = depth * kp + bike_dot(va - vb, n) * kd;
     if (x > k_force_limit)
         x = k_force_limit;
     if (x < -k_force_limit)
@@ -91,7 +90,7 @@ int shape_point_contacts(const ShapePoint *a, dBodyID body_a, const ShapePoint *
 {
     float s = a->radius + b->radius;
     V3 d = centre(b) - centre(a);
-    float dd = dot(d, d);
+    float dd = bike_dot(d, d);
     if (!(s * s > dd))
         return 0;
     if (!body_a && !body_b)
@@ -144,7 +143,7 @@ int collide_shapes(CollisionShape *a, dBodyID body_a, const float position_a[3],
         return 0;
     V3 d = v3(position_b) - v3(position_a);
     float reach = a->radius + b->radius;
-    if (!(dot(d, d) < reach * reach))
+    if (!(bike_dot(d, d) < reach * reach))
         return 0;
     shape_transform(a, position_a, rotation_a);
     shape_transform(b, position_b, rotation_b);

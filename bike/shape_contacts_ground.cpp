@@ -1,8 +1,7 @@
 // Contacts of a shape with a wheel's tyre and with the ground.
-#include "bike/shape.h"
 #include "bike/shape_internal.h"
 
-#include "bike/contact_geometry.h"
+#include "bike/contact_geometry_internal.h"
 #include "bike/terrain_contact_internal.h"
 #include "bike/vec3_internal.h"
 
@@ -49,7 +48,7 @@ int collide_shape_wheel(CollisionShape *shape, dBodyID body, const float positio
     V3 o = v3d(dBodyGetPosition(wheel->body));
     V3 d = o - v3(position);
     float reach = wheel->tube_radius + wheel->ring_radius + shape->radius;
-    if (!(dot(d, d) < reach * reach))
+    if (!(bike_dot(d, d) < reach * reach))
         return 0;
     dVector3 axle_end;
     dBodyGetRelPointPos(wheel->body, wheel->axle[0], wheel->axle[1], wheel->axle[2], axle_end);

@@ -3,6 +3,7 @@
 #include "bike/roost.h"
 
 #include "track/terrain.h"
+#include "bike/roost_internal.h"
 
 #include <cmath>
 

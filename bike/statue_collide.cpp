@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "track/objects.h"
 #include "track/statue_grid.h"
+#include "bike/crash_internal.h"
 
 #include <cstdint>
 

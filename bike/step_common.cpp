@@ -21,7 +21,7 @@ V3 bike_steering_axis(const Bike *bike)
 {
     const BikeInfo &i = bike->info;
     V3 a = v3(i.fork_upper_pos) - v3(i.fork_lower_pos);
-    float len = length(a);
+    float len = bike_length(a);
     return len > 0 ? a * (1.0f / len) : V3{0, 1, 0};
 }
 

@@ -62,15 +62,15 @@ inline void add_force(dBodyID b, V3 f)
 {
     dBodyAddForce(b, f.x, f.y, f.z);
 }
-inline float absf(float x)
+inline float bike_absf(float x)
 {
     return x < 0 ? -x : x;
 }
-inline float minf(float a, float b)
+inline float bike_minf(float a, float b)
 {
     return b < a ? b : a;
 }
-inline float maxf(float a, float b)
+inline float bike_maxf(float a, float b)
 {
     return b > a ? b : a;
 }

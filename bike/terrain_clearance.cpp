@@ -114,20 +114,20 @@ float ground_wheel_depth_bound(const float *tri, const float O[3], const float A
                                float r, float margin)
 {
     V3 v[3] = {v3(tri), v3(tri + 3), v3(tri + 6)}, o = v3(O), u = v3(U);
-    V3 n = cross(v[1] - v[0], v[2] - v[0]);
-    float nn = dot(n, n);
-    V3 c = cross(n, u);
-    if (!(dot(c, c) > k_axle_face_sin2 * nn))
+    V3 n = bike_cross(v[1] - v[0], v[2] - v[0]);
+    float nn = bike_dot(n, n);
+    V3 c = bike_cross(n, u);
+    if (!(bike_dot(c, c) > k_axle_face_sin2 * nn))
         return INFINITY;
     // O clearly above the face's plane: the wheel is not sunk under it, and where the disc dips
     // below the face it does so by at most R less O's distance from the triangle.
-    float up = dot(o - v[0], n);
+    float up = bike_dot(o - v[0], n);
     if (!(up > 0 && up * up > margin * margin * nn))
         return INFINITY;
     float s[3];
     int above = 0, below = 0;
     for (int k = 0; k < 3; k++) {
-        s[k] = dot(v[k] - o, u);
+        s[k] = bike_dot(v[k] - o, u);
         above += s[k] > r + margin;
         below += s[k] < -(r + margin);
     }
@@ -141,7 +141,7 @@ float ground_wheel_depth_bound(const float *tri, const float O[3], const float A
         // them), else it might wrongly put it on the disc.
         int side[3];
         for (int k = 0; k < 3; k++)
-            side[k] = dot(v3(tri + 3 * k) - v3(O), v3(A)) <= 0;
+            side[k] = bike_dot(v3(tri + 3 * k) - v3(O), v3(A)) <= 0;
         for (int k = 0; k < 3; k++) {
             int j = (k + 1) % 3;
             if (side[k] != side[j] && !(std::fabs(s[j] - s[k]) > 16 * margin))

@@ -38,7 +38,7 @@ dJointID attach_contact(const dContact *c, dBodyID body)
 // The direction of first friction, or 0 when f has no length.
 int set_friction_direction(dContact *c, V3 f)
 {
-    float ff = dot(f, f);
+    float ff = bike_dot(f, f);
     if (!(ff > 0))
         return 0;
     V3 u = f * (1.0f / std::sqrt(ff));
@@ -52,8 +52,8 @@ int set_friction_direction(dContact *c, V3 f)
 void apply_rolling_resistance(const Terrain *t, int tile, dBodyID body, V3 normal, float d)
 {
     V3 v = v3d(dBodyGetLinearVel(body));
-    V3 vt = v - normal * dot(v, normal);
-    float speed = length(vt);
+    V3 vt = v - normal * bike_dot(v, normal);
+    float speed = bike_length(vt);
     float ab[2];
     tile_roll_resist_at(t, tile, speed, ab);
     if (speed > 1)
@@ -78,7 +78,7 @@ void tyre_contact_setup(const Terrain *terrain, const WheelContact *wheel, float
     const ContactState &s = wheel->state;
     *tile = terrain_tile_at(terrain, s.point[0], s.point[2]);
     V3 vel = v3(s.point_velocity), n = v3(s.normal);
-    float mu = tile_friction_at(terrain, *tile, dot(vel, vel));
+    float mu = tile_friction_at(terrain, *tile, bike_dot(vel, vel));
 
     // The tube's compression: soft when barely touching, stiffening with its cube up to a full tube.
     float d = s.depth / wheel->tube_radius;
@@ -93,11 +93,11 @@ void tyre_contact_setup(const Terrain *terrain, const WheelContact *wheel, float
     c->surface.mu = mu * friction_scale;
     contact_soft_parameters(kp, kd, &c->surface.soft_erp, &c->surface.soft_cfm);
     fill_geometry(c, s.point, s.normal, s.depth);
-    V3 f = cross(n, vel);
-    if (!(dot(f, f) >= k_sliding_limit)) {
+    V3 f = bike_cross(n, vel);
+    if (!(bike_dot(f, f) >= k_sliding_limit)) {
         dVector3 axle;
         dBodyVectorToWorld(wheel->body, wheel->axle[0], wheel->axle[1], wheel->axle[2], axle);
-        f = cross(n, v3d(axle));
+        f = bike_cross(n, v3d(axle));
     }
     if (set_friction_direction(c, f))
         c->surface.mode |= dContactFDir1;
@@ -138,7 +138,7 @@ void sphere_contact_setup(const float point[3], const float normal[3], float dep
     c->surface.mu = mu;
     contact_soft_parameters(k_sphere_kp, k_sphere_kd, &c->surface.soft_erp, &c->surface.soft_cfm);
     fill_geometry(c, point, normal, depth);
-    if (direction && set_friction_direction(c, cross(v3(normal), v3(direction)))) {
+    if (direction && set_friction_direction(c, bike_cross(v3(normal), v3(direction)))) {
         c->surface.mode |= dContactFDir1 | dContactMu2;
         c->surface.mu2 = *mu2;
     }

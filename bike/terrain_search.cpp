@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "bike/contact_geometry.h"
+#include "bike/contact_geometry_internal.h"
 #include "bike/vec3_internal.h"
 #include "track/terrain.h"
 
@@ -84,7 +84,7 @@ void terrain_contact_repair_normal(float *n)
         }
     }
     V3 v = v3(n);
-    float len = length(v);
+    float len = bike_length(v);
     v3_store(n, len > 0 ? v * (1.0f / len) : V3{0, 1, 0});
 }
 

@@ -105,7 +105,7 @@ void harness_place_bike_leaning(Bike *bike, float x, float z, float heading, flo
     for (const WheelContact *w : wheels) {
         V3 p = body_position(w->body);
         float bottom = p.y - w->ring_radius - w->tube_radius;
-        dy = maxf(dy, ground_height(p.x, p.z) - bottom);
+        dy = bike_maxf(dy, ground_height(p.x, p.z) - bottom);
     }
     bike_move(bike, 0, dy - 0.0625f, 0);
     for (int step = 0; step < 4096 && bike_collide_ground(bike); step++) {
@@ -123,7 +123,7 @@ void harness_set_velocity(Bike *bike, const float v[3])
     }
     // Rolling forward (along -z of the frame) turns a wheel about -x at speed / radius.
     V3 forward = -body_axis(bike->bodies[BIKE_FRAME], 2);
-    float along = dot(v3(v), forward);
+    float along = bike_dot(v3(v), forward);
     const WheelContact *wheels[2] = {&bike->front_contact, &bike->rear_contact};
     for (const WheelContact *w : wheels) {
         V3 axle = vector_to_world(w->body, V3{1, 0, 0}) * (-along / (w->ring_radius + w->tube_radius));

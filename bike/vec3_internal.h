@@ -38,21 +38,21 @@ inline V3 operator*(float s, V3 a)
 {
     return V3{s * a.x, s * a.y, s * a.z};
 }
-inline float dot(V3 a, V3 b)
+inline float bike_dot(V3 a, V3 b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
-inline V3 cross(V3 a, V3 b)
+inline V3 bike_cross(V3 a, V3 b)
 {
     return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float length(V3 a)
+inline float bike_length(V3 a)
 {
-    return std::sqrt(dot(a, a));
+    return std::sqrt(bike_dot(a, a));
 }
 // a scaled to unit length, the reciprocal length rounded to float first.
-inline V3 unit(V3 a)
+inline V3 bike_unit(V3 a)
 {
-    float inv = 1.0f / length(a);
+    float inv = 1.0f / bike_length(a);
     return a * inv;
 }

@@ -1,5 +1,5 @@
 // Core utilities: growable arrays, the message ring and print_message, the fatal allocator, the
-// string pool, the in-place sort, file-name suffixes and the working-set tuning.
+// string pool, the in-place sort, file-name suffixes, hexadecimal digits and the working-set tuning.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +50,11 @@ const char *pool_string(const char *text);
 
 // In-place max-heap sort, ascending: compare(a, b) > 0 when a belongs after b. Not stable.
 void heap_sort(void *base, int count, int element_size, int (*compare)(const void *, const void *));
+
+// 1 when text ends in suffix (exact comparison; every text ends in "").
+int ends_with(const char *text, const char *suffix);
+// The value 0..15 of a hexadecimal digit (either case), -1 for any other character.
+int hex_digit_value(char c);
 
 // name with its trailing suffix replaced (alloc_or_exit; the caller frees it), or null when name does
 // not end in suffix (exact comparison).

@@ -1,5 +1,6 @@
 // RIPEMD-160: two parallel lines of five rounds of sixteen steps over each 64-byte block.
 #include "core/digest.h"
+#include "core/core.h"
 
 #include <cstring>
 
@@ -191,17 +192,6 @@ void ripemd160_final(Ripemd160State *state)
     ripemd160_compress(state, words);
     for (int i = 0; i < 5; i++)
         write_le32(state->digest + 4 * i, state->chain[i]);
-}
-
-static int hex_digit_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 int digest_matches_hex(const char *text, const uint8_t digest[20])

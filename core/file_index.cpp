@@ -201,12 +201,6 @@ static void set_up_list(GrowArray *list)
     list->count = 0;
 }
 
-static int ends_with(const char *text, size_t length, const char *suffix)
-{
-    size_t n = strlen(suffix);
-    return length >= n && memcmp(text + length - n, suffix, n) == 0;
-}
-
 void list_skin_variants(GrowArray *paths, GrowArray *names, const char *prefix)
 {
     set_up_list(paths);
@@ -222,8 +216,7 @@ void list_skin_variants(GrowArray *paths, GrowArray *names, const char *prefix)
     for (; *list; list++) {
         const char *name = *list;
         size_t length = strlen(name);
-        if (!ends_with(name, length, ".png") || ends_with(name, length, "_norm.png") ||
-            ends_with(name, length, "_spec.png"))
+        if (!ends_with(name, ".png") || ends_with(name, "_norm.png") || ends_with(name, "_spec.png"))
             continue;
         const char *slash = strrchr(name, '/');
         const char *base = slash ? slash + 1 : name;

@@ -1,7 +1,7 @@
 // The ".shp" reader over arbitrary bytes. A shape that loads must keep its promises: 0..4096 points,
 // every number finite and within the limits, a bounding radius that holds every point, and a private
 // copy that collides with it (and with itself) without touching anything outside the blocks.
-#include "bike/shape.h"
+#include "bike/shape_internal.h"
 #include "fuzz/fuzz_support.h"
 
 #include <cmath>

@@ -10,6 +10,7 @@
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "track/ground_files.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <cstring>

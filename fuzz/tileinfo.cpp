@@ -3,6 +3,7 @@
 // rolling resistance whose keys ascend until the list ends.
 #include "core/stream.h"
 #include "track/terrain.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "fuzz/fuzz_support.h"
 #include "track/objects.h"
 #include "track/track_load.h"
+#include "track/objects_internal.h"
 
 #include <cstdlib>
 

@@ -6,6 +6,7 @@
 #include "track/objects.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/whole_file.h"
+#include "track/objects_internal.h"
 
 #include <cstdint>
 #include <cstdio>

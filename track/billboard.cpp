@@ -7,17 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-static int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 const char *billboard_parse_tint(const char *name, uint8_t rgb[3])
 {
     rgb[0] = rgb[1] = rgb[2] = 255;
@@ -25,7 +14,7 @@ const char *billboard_parse_tint(const char *name, uint8_t rgb[3])
         return name;
     unsigned v = 0;
     for (int k = 1; k <= 6; k++) {
-        int d = hex_digit(name[k]);
+        int d = hex_digit_value(name[k]);
         if (d < 0)
             return name;
         v = v << 4 | (unsigned)d;

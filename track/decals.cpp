@@ -4,6 +4,8 @@
 #include "track/terrain.h"
 
 #include "track/terrain_lod.h"
+#include "track/terrain_internal.h"
+#include "track/terrain_lod_internal.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,9 +1,9 @@
 // ground_compose_block: the tiles of the square, the decals over them, the shading multiplied in, the
 // levels built and the picture uploaded.
-#include "track/ground_compose.h"
 #include "track/ground_compose_internal.h"
 
 #include "core/globals.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <cstddef>

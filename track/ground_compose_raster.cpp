@@ -1,6 +1,5 @@
 // The affine textured-quad rasteriser: rows between the top and bottom corners, each row bounded by
 // the left and right edges, one span per row.
-#include "track/ground_compose.h"
 #include "track/ground_compose_internal.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // The levels of a composed ground picture and their upload into its ground texture.
-#include "track/ground_compose.h"
+#include "track/ground_compose_internal.h"
 
 #include "gfx/image.h"
 #include "gfx/texture_levels.h"

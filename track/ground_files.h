@@ -27,14 +27,6 @@
 
 struct Stream;
 
-// Block texture sizes: modes 1 and 2 at most 256; mode 3 at most what one RGBA block of the terrain's
-// block buffer holds.
-enum {
-    TERRAIN_BLOCK_SIZE_DEFAULT = 128,
-    TERRAIN_BLOCK_SIZE_COPY_MAX = 256,
-    TERRAIN_BLOCK_SIZE_FBO_MAX = 1024,
-};
-
 // Loads folder ("@" + track folder, or a plain path) into terrain with the requested render mode (1
 // software, 2 copy, 3 framebuffer object). 1 on success; 0 with the terrain freed.
 int terrain_load(Terrain *terrain, const char *folder, int requested_mode);
@@ -46,18 +38,3 @@ int terrain_save(Terrain *terrain);
 int terrain_save_to(Terrain *terrain, const char *folder);
 // Deletes the record's GL objects, frees its arrays and resets it; freeing a freed record does nothing.
 void terrain_free(Terrain *terrain);
-
-// Opens folder + "/" + name; when that fails and required is set, prints "Can't open '<full name>'".
-Stream *track_open_file(const char *folder, const char *name, const char *mode, int required);
-
-// The placeholder ground texture (block_size a side, checker of the cell size, scaled by brightness
-// 0..255), or 0 without a GL context.
-unsigned terrain_make_checker_texture(Terrain *terrain, int cell, int brightness);
-// Its level 0: size x size RGB texels into out.
-void terrain_checker_pixels(int size, int cell, int brightness, uint8_t *out);
-
-// The block texture size for a render mode from the setting (a power of two; anything else gives the
-// default).
-int terrain_block_size_for(int render_mode, int setting);
-// V, and the atlas scale 1/min(K, 512) with K the smallest power of two >= 2*2^N - 384*V + 512.
-float terrain_atlas_scale_for(int level);

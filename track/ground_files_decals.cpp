@@ -5,6 +5,8 @@
 #include "gfx/texture.h"
 #include "track/ground_files_internal.h"
 #include "track/objects.h"
+#include "track/objects_internal.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -64,3 +64,23 @@ void ground_read_decal_stream(Terrain *terrain, Stream *stream);
 
 // 1 when GL textures can be made (a context was detected).
 int ground_gl_in_use();
+
+// Block texture sizes: modes 1 and 2 at most 256; mode 3 at most what one RGBA block of the terrain's
+// block buffer holds.
+enum {
+    TERRAIN_BLOCK_SIZE_DEFAULT = 128,
+    TERRAIN_BLOCK_SIZE_COPY_MAX = 256,
+    TERRAIN_BLOCK_SIZE_FBO_MAX = 1024,
+};
+// Opens folder + "/" + name; when that fails and required is set, prints "Can't open '<full name>'".
+Stream *track_open_file(const char *folder, const char *name, const char *mode, int required);
+// The placeholder ground texture (block_size a side, checker of the cell size, scaled by brightness
+// 0..255), or 0 without a GL context.
+unsigned terrain_make_checker_texture(Terrain *terrain, int cell, int brightness);
+// Its level 0: size x size RGB texels into out.
+void terrain_checker_pixels(int size, int cell, int brightness, uint8_t *out);
+// The block texture size for a render mode from the setting (a power of two; anything else gives the
+// default).
+int terrain_block_size_for(int render_mode, int setting);
+// V, and the atlas scale 1/min(K, 512) with K the smallest power of two >= 2*2^N - 384*V + 512.
+float terrain_atlas_scale_for(int level);

@@ -8,6 +8,7 @@
 #include "track/ground_files_internal.h"
 #include "track/lighting.h"
 #include "track/terrain_lod.h"
+#include "track/terrain_lod_internal.h"
 
 #include <cmath>
 #include <cstdlib>

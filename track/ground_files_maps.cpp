@@ -7,6 +7,8 @@
 #include "platform/wexl_base.h"
 #include "track/ground_files_internal.h"
 #include "track/terrain_lod.h"
+#include "track/terrain_internal.h"
+#include "track/terrain_lod_internal.h"
 
 #include <cstdlib>
 #include <cstring>

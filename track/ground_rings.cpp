@@ -1,5 +1,6 @@
 // The ground rings following the camera, and the choice of the oldest out-of-date mark.
 #include "track/ground_draw.h"
+#include "track/terrain_internal.h"
 
 #include <cstring>
 

@@ -1,6 +1,5 @@
 // The portable span routines of the ground compositor, the processor test and the flag that picks
 // the fast forms.
-#include "track/ground_compose.h"
 #include "track/ground_compose_internal.h"
 
 #include <cstddef>

@@ -10,7 +10,6 @@
 //   lanes (the steps wrap as the scalar ones do); the blend rule itself is the scalar one, which for
 //   three channels costs less than moving a pixel into and out of the vector unit.
 // Without SSE2 in the target the fast names run the portable code.
-#include "track/ground_compose.h"
 #include "track/ground_compose_internal.h"
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include "platform/wexl_base.h"
 #include "track/ground_draw.h"
 #include "track/ground_draw_internal.h"
+#include "track/terrain_internal.h"
 
 #include <cstring>
 

@@ -5,10 +5,11 @@
 #include "core/globals.h"
 #include "gfx/ground_gl.h"
 #include "gfx/shader.h"
-#include "track/ground_compose.h"
+#include "track/ground_compose_internal.h"
 #include "track/ground_draw.h"
 #include "track/ground_draw_internal.h"
 #include "track/terrain_lod.h"
+#include "track/terrain_internal.h"
 
 namespace {
 

@@ -60,12 +60,6 @@ extern GrowArray g_billboards;     // of Billboard
 extern GrowArray g_billboard_sort; // int32_t, two per billboard: the scene's sort workspace
 extern int first_file_billboard;   // first billboard that came from (and goes to) "billboards"
 
-// Splits a billboard name into its tint and texture name. A name longer than 7 characters whose
-// characters 0 and 7 are '#' with six hexadecimal digits between gives r, g, b from the digits and the
-// text after the prefix; anything else is the whole texture name with a white tint. Returns the texture
-// name (a position inside name); rgb gets three bytes.
-const char *billboard_parse_tint(const char *name, uint8_t rgb[3]);
-
 // Appends a billboard (height, width ratio as in the file) and returns its index; when the list cannot
 // grow, nothing is added and the index of the last billboard is returned. name may be null.
 int billboard_create(float x, float height_offset, float z, float height, float width_ratio, const char *name);
@@ -100,9 +94,6 @@ int statue_create(float x, float height_offset, float z, float heading, const ch
                   const char *texture_name, const char *shape_name);
 // Recomputes y and the orientation of statue i after it was moved or turned.
 void statue_place_on_terrain(int i);
-// The texture whose name is name with its ending tail (a position inside name) replaced by suffix;
-// 0 when tail is not the end of name or the texture does not load.
-unsigned track_load_texture_variant(const char *name, const char *tail, const char *suffix);
 
 // --- Timing data ---
 
@@ -163,19 +154,11 @@ int track_timed_segment_count();
 // The lap-sequence entry of race position p (from 0): the first lap whole, then the normal lap over
 // and over. -1 when there is no timing or p is negative.
 int track_lap_entry_at(int p);
-// Frees the checkpoints, the lap sequence, the racing-line store with its points and the route table,
-// and zeroes the counts (the start gates too).
-void track_timing_free();
 
 // --- The lists ---
 
 // The loaded track's folder name (files are "@" + it + "/" + name); null when no track is loaded.
 extern const char *g_track_path;
-
-// Empties and re-creates the billboard, sort and statue lists (the loader, at each track load).
-void track_objects_init();
-// Frees every statue's shape and names, every billboard's name, the three lists and the timing data.
-void track_objects_free();
 
 // --- Files ---
 

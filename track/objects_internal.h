@@ -1,6 +1,9 @@
-// Inside the track objects: saving through a temporary file, the ground under an object, and the
-// checks on what the files give.
+// Inside the track objects: saving through a temporary file, the ground under an object, the checks on
+// what the files give, and the list and name helpers that only the loader, the data builder and the
+// tests call.
 #pragma once
+#include <cstdint>
+
 #include "core/stream.h"
 
 enum { OBJECTS_PATH_BYTES = 1024 };
@@ -35,3 +38,21 @@ const char *objects_file_name(const char *name);
 const char *objects_name_or_null(const char *name);
 // 1 when GL textures can be loaded (a context was detected).
 int objects_gl_in_use();
+
+// --- Shared with the data builder and the tests ---
+
+// Splits a billboard name into its tint and texture name. A name longer than 7 characters whose
+// characters 0 and 7 are '#' with six hexadecimal digits between gives r, g, b from the digits and the
+// text after the prefix; anything else is the whole texture name with a white tint. Returns the texture
+// name (a position inside name); rgb gets three bytes.
+const char *billboard_parse_tint(const char *name, uint8_t rgb[3]);
+// The texture whose name is name with its ending tail (a position inside name) replaced by suffix;
+// 0 when tail is not the end of name or the texture does not load.
+unsigned track_load_texture_variant(const char *name, const char *tail, const char *suffix);
+// Frees the checkpoints, the lap sequence, the racing-line store with its points and the route table,
+// and zeroes the counts (the start gates too).
+void track_timing_free();
+// Empties and re-creates the billboard, sort and statue lists (the loader, at each track load).
+void track_objects_init();
+// Frees every statue's shape and names, every billboard's name, the three lists and the timing data.
+void track_objects_free();

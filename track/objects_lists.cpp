@@ -1,6 +1,7 @@
 // The object lists and the timing data of the loaded track: making, emptying and freeing them.
 #include "track/objects.h"
 #include "track/shape_file.h"
+#include "track/objects_internal.h"
 
 #include <cstdlib>
 #include <cstring>

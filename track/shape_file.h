@@ -48,8 +48,6 @@ void shape_free_copy(CollisionShape *shape);
 // Reads a ".shp" file into a new shape outside the cache (source null), freed with shape_free_copy;
 // null when the file is missing or refused. What shape_load does on a cache miss.
 CollisionShape *shape_read(const char *name);
-// Frees every cached shape and empties the cache (track_shutdown; copies made from them must be gone).
-void shape_cache_free();
 
 const char *shape_name(const CollisionShape *shape);
 float shape_radius(const CollisionShape *shape);

@@ -22,12 +22,6 @@ unsigned track_load_texture_variant(const char *name, const char *tail, const ch
     return tid;
 }
 
-static bool ends_with(const char *text, const char *end)
-{
-    size_t n = strlen(text), m = strlen(end);
-    return n >= m && memcmp(text + n - m, end, m) == 0;
-}
-
 // The first of kind + ".seq", ".png", ".ppm" (or their "-repeat" forms) that loads in place of the
 // ending tail of name.
 static unsigned load_map_as(const char *name, const char *tail, const char *kind, bool repeat)

@@ -6,6 +6,7 @@
 #include "track/objects_internal.h"
 #include "track/shape_file.h"
 #include "track/track_startup.h"
+#include "track/statue_grid_internal.h"
 
 #include <cstdint>
 

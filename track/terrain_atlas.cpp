@@ -3,6 +3,7 @@
 #include "track/terrain_lod.h"
 
 #include "track/ground_draw_internal.h"
+#include "track/terrain_lod_internal.h"
 
 namespace {
 

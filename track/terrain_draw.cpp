@@ -7,6 +7,8 @@
 #include "track/ground_draw.h"
 #include "track/ground_draw_internal.h"
 #include "track/terrain_draw_internal.h"
+#include "track/terrain_internal.h"
+#include "track/terrain_lod_internal.h"
 
 #include <cstring>
 

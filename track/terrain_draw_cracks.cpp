@@ -2,6 +2,7 @@
 // touch a refined node of the next level across one of its edges.
 #include "platform/wexl_base.h"
 #include "track/ground_draw.h"
+#include "track/ground_draw_internal.h"
 
 namespace {
 

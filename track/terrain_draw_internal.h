@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "track/terrain_lod.h"
+#include "track/terrain_lod_internal.h"
 
 inline size_t terrain_node_index(int level, int p, int q)
 {

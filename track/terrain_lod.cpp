@@ -3,6 +3,7 @@
 // pass runs finest level first, measures each triangle row by row under a work budget, saves its place
 // after any row and swaps the finished errors in only at its end.
 #include "track/terrain_lod.h"
+#include "track/terrain_lod_internal.h"
 
 #include <climits>
 #include <cmath>

@@ -40,12 +40,6 @@ constexpr float k_terrain_default_lod_tolerance = 0.02f;
 
 // --- Level of detail (terrain_lod.cpp) ---
 
-// First entry of quadtree level i in lod_error: (4^i - 1)/3.
-inline size_t terrain_lod_level_start(int level) { return (((size_t)1 << (2 * level)) - 1) / 3; }
-
-// The state after a load, before the first pass: lod_restart 1, lod_generation 0, resume point level N
-// node (0, 0) at the start of its first triangle. Call after the LOD buffers are allocated.
-void terrain_lod_init(Terrain *terrain);
 // Sets lod_tolerance. A tolerance that is not finite and above 0 is refused with a message and the
 // default (0.02) is set instead; 1 when the value given was taken.
 int terrain_set_lod_tolerance(Terrain *terrain, float tolerance);
@@ -69,10 +63,6 @@ void terrain_finish_lod(Terrain *terrain);
 // Recomputes shading (and normal_map when has_normal_map is set) over the inclusive rectangle of
 // height samples, clamped to the grid, from g_track_lighting; then terrain_mark_dirty over it.
 void terrain_relight_cells(Terrain *terrain, int x0, int z0, int x1, int z1);
-// The shading bytes (RGB) of one sample from its unit normal and shadow byte (0 lit .. 255 full).
-void terrain_shade_sample(const float normal[3], int shadow, uint8_t rgb[3]);
-// The normal-map bytes of one sample: x and z of the normal as value*127 + 128, green 255 - shadow.
-void terrain_normal_map_sample(const float normal[3], int shadow, uint8_t rgb[3]);
 // Adds amount to the heights within radius world units of (x, z) with a smooth fall-off (inside the
 // grid and while ground_locked is clear), relights the square around it and raises lod_restart (also
 // while locked). Nothing happens for an amount of 0. Refused (0 returned, nothing done) when x, z,
@@ -88,21 +78,3 @@ int terrain_relight_area(Terrain *terrain, float x, float z, float radius, float
 // its place); it takes the terrain's generation, or 1 while the generation is still 0, so that a mark
 // is never taken for "up to date". An empty rectangle marks nothing.
 void terrain_mark_dirty(Terrain *terrain, int x0, int z0, int x1, int z1);
-// The software-mode half of terrain_mark_dirty (blocks and ring cells), used by the atlas upload in
-// every mode.
-void terrain_mark_ground(Terrain *terrain, int x0, int z0, int x1, int z1);
-// 1 when atlas texture e (row * V + column) is marked.
-int terrain_atlas_marked(const Terrain *terrain, int e);
-
-// --- Atlas upload (terrain_atlas.cpp) ---
-
-// Texels a side of atlas texture (column, row): the smallest power of two holding the cells left from
-// its first cell plus both borders, at most 512.
-void terrain_atlas_texture_size(const Terrain *terrain, int column, int row, int *width, int *height);
-// Stages atlas texture (column, row) in block_buffer: its cells with a 64-texel border, read from
-// normal_map when has_normal_map is set, else from shading (clamped to the grid).
-void terrain_stage_atlas(Terrain *terrain, int column, int row, int width, int height);
-// Uploads up to count marked atlas textures (every marked one when count is 0 or less), scanning on
-// from atlas_refresh_cursor; each upload clears its mark and stamps the ground textures over it.
-// Nothing in software mode.
-void terrain_upload_shading(Terrain *terrain, int count);

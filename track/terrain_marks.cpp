@@ -2,6 +2,7 @@
 // compositor rebuilds oldest mark first, and the atlas textures that the atlas upload sends again.
 #include "core/globals.h"
 #include "track/terrain_lod.h"
+#include "track/terrain_internal.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "track/terrain.h"
 
 #include "gfx/texture.h"
+#include "track/terrain_internal.h"
 
 #include <cstring>
 

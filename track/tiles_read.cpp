@@ -4,6 +4,7 @@
 #include "track/terrain.h"
 
 #include "core/stream.h"
+#include "track/terrain_internal.h"
 
 #include <cctype>
 #include <cmath>

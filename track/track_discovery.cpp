@@ -16,12 +16,6 @@ int g_track_count;
 
 namespace {
 
-bool ends_with(const char *text, const char *end)
-{
-    size_t n = strlen(text), m = strlen(end);
-    return n >= m && memcmp(text + n - m, end, m) == 0;
-}
-
 // The first line of "@" + folder + "/desc": up to the end, CR, LF or a zero byte; the folder when the
 // file cannot be opened.
 const char *display_name(const char *folder)

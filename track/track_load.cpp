@@ -10,6 +10,7 @@
 #include "track/statue_grid.h"
 #include "track/track_load.h"
 #include "track/track_startup.h"
+#include "track/statue_grid_internal.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,12 +3,14 @@
 
 #include "core/core.h"
 #include "platform/wexl_base.h"
-#include "track/ground_compose.h"
+#include "track/ground_compose_internal.h"
 #include "track/objects.h"
 #include "track/shape_file.h"
 #include "track/statue_grid.h"
 #include "track/terrain.h"
 #include "track/track_load.h"
+#include "track/shape_file_internal.h"
+#include "track/statue_grid_internal.h"
 
 static int s_started;
 

@@ -13,6 +13,7 @@
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "platform/wexl_window.h"
+#include "bike/assembly_internal.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

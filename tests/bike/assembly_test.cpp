@@ -9,6 +9,8 @@
 #include "core/core.h"
 #include "core/stream.h"
 #include "gfx/model.h"
+#include "bike/assembly_internal.h"
+#include "bike/body_set_internal.h"
 
 #include <gtest/gtest.h>
 

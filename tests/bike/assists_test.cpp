@@ -4,6 +4,7 @@
 #include "tests/bike/ride_fixture.h"
 
 #include "bike/assists.h"
+#include "bike/assists_internal.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "bike/lean_angle.h"
 #include "bike/vec3_internal.h"
 #include "tests/bike/ground_fixture.h"
+#include "bike/body_set_internal.h"
 
 #include <cmath>
 #include <cstring>

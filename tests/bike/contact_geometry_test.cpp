@@ -1,6 +1,6 @@
 // Contact geometry: the sphere and wheel kernels against one triangle, case by case, their helpers, and
 // the inputs that must give neither a NaN nor an endless loop.
-#include "bike/contact_geometry.h"
+#include "bike/contact_geometry_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "tests/bike/ride_fixture.h"
 
 #include "bike/bike_step.h"
+#include "bike/crash_internal.h"
 
 #include <climits>
 #include <cstring>

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "track/terrain.h"
 #include "tests/bike/ground_fixture.h"
+#include "track/terrain_internal.h"
 
 #include <gtest/gtest.h>
 

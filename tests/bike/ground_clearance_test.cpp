@@ -2,8 +2,7 @@
 // flat, bumpy, rough, stepped and cliff ground find bit for bit what the plain searches find, and bikes
 // riding, jumping, crashing, toppling and colliding for seconds on bumpy ground, with the ground dug
 // away under them on the way, keep every body state bit for bit with and without them.
-#include "bike/shape.h"
-#include "bike/terrain_contact.h"
+#include "bike/shape_internal.h"
 #include "bike/terrain_contact_internal.h"
 #include "tests/bike/ride_fixture.h"
 
@@ -26,8 +25,8 @@ struct Random {
         s = s * 1664525u + 1013904223u;
         return s >> 8;
     }
-    float unit() { return (float)next() * (1.0f / 16777216.0f); } // [0, 1)
-    float range(float a, float b) { return a + (b - a) * unit(); }
+    float bike_unit() { return (float)next() * (1.0f / 16777216.0f); } // [0, 1)
+    float range(float a, float b) { return a + (b - a) * bike_unit(); }
     int below(int n) { return (int)(next() % (uint32_t)n); }
 };
 

@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "track/terrain.h"
 #include "track/track_startup.h"
+#include "track/terrain_internal.h"
 
 #include <gtest/gtest.h>
 

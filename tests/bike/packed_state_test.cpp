@@ -5,6 +5,7 @@
 #include "bike/body_set.h"
 #include "bike/packed_state.h"
 #include "tests/bike/ground_fixture.h"
+#include "bike/packed_state_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,8 @@
 #include "track/objects.h"
 #include "track/track_load.h"
 #include "tests/bike/ride_fixture.h"
+#include "track/objects_internal.h"
+#include "bike/roost_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
 // Collision shape contacts: private copies moved by the transform, the contact of two points in each
 // mode, shapes against shapes, a wheel and the ground, and the shape files of the data builder sitting
 // on the bikes' bodies. The ".shp" reader and the cache are tested with the track folder.
-#include "bike/shape.h"
 #include "bike/shape_internal.h"
 
 #include "bike/bike_info.h"
-#include "bike/terrain_contact.h"
+#include "bike/terrain_contact_internal.h"
 #include "tests/bike/ground_fixture.h"
 #include "tests/support/test_util.h"
 

@@ -4,11 +4,13 @@
 #include "bike/statue_collide.h"
 
 #include "bike/body_set.h"
-#include "bike/shape.h"
+#include "bike/shape_internal.h"
 #include "track/objects.h"
 #include "track/statue_grid.h"
 #include "tests/bike/ride_fixture.h"
 #include "tests/support/test_util.h"
+#include "track/objects_internal.h"
+#include "track/statue_grid_internal.h"
 
 #include <gtest/gtest.h>
 

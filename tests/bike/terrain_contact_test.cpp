@@ -1,8 +1,7 @@
 // Ground contacts: the cell searches, the tyre contact's friction, stiffness and friction direction,
 // normal repair, the sphere contacts, the searches that must find nothing, and wheels and spheres that
 // come to rest where the contact law holds their weight.
-#include "bike/contact_geometry.h"
-#include "bike/terrain_contact.h"
+#include "bike/contact_geometry_internal.h"
 #include "bike/terrain_contact_internal.h"
 #include "tests/bike/ground_fixture.h"
 

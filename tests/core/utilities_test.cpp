@@ -120,6 +120,26 @@ TEST(ReplaceSuffix, Table)
     }
 }
 
+TEST(TextHelpers, SuffixesAndHexDigits)
+{
+    struct Suffix {
+        const char *text, *suffix;
+        int ends;
+    } suffixes[] = {
+        {"track/terrain.hf", "/terrain.hf", 1}, {"terrain.hf", "/terrain.hf", 0}, {"a.png", ".png", 1},
+        {"a.png.gz", ".png", 0},                {"x", "", 1},                     {"", "", 1},
+        {"", "x", 0},                           {"rock-repeat.PNG", "-repeat.png", 0},
+    };
+    for (const Suffix &c : suffixes)
+        EXPECT_EQ(ends_with(c.text, c.suffix), c.ends) << c.text << " / " << c.suffix;
+    const char digits[] = "0123456789abcdefABCDEF";
+    const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
+    for (int i = 0; digits[i]; i++)
+        EXPECT_EQ(hex_digit_value(digits[i]), values[i]) << digits[i];
+    for (char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0', (char)0xB0})
+        EXPECT_EQ(hex_digit_value(c), -1) << (int)c;
+}
+
 TEST(WorkingSet, RangesFromSixtyFourBitMemoryFigures)
 {
     const uint64_t mib = 1024 * 1024;

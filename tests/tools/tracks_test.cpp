@@ -15,6 +15,7 @@
 #include "track/terrain_lod.h"
 #include "track/track_load.h"
 #include "track/track_startup.h"
+#include "track/terrain_internal.h"
 
 #include <gtest/gtest.h>
 

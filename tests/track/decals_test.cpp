@@ -1,6 +1,7 @@
 // Decal bins: footprints, insertion, queries, renumbering, removal and the ground marks.
 #include "core/globals.h"
 #include "tests/track/terrain_fixture.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "gfx/image.h"
 #include "platform/wexl_window.h"
 #include "tests/track/terrain_fixture.h"
-#include "track/ground_compose.h"
+#include "track/ground_compose_internal.h"
 
 #include <GL/gl.h>
 

@@ -4,7 +4,8 @@
 // outside values) and the refusals.
 #include "core/globals.h"
 #include "tests/track/terrain_fixture.h"
-#include "track/ground_compose.h"
+#include "track/ground_compose_internal.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <cstring>

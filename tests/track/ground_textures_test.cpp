@@ -7,6 +7,7 @@
 #include "tests/track/ground_draw_recorder.h"
 #include "tests/track/terrain_fixture.h"
 #include "track/terrain_lod.h"
+#include "track/terrain_internal.h"
 
 #include <algorithm>
 #include <cmath>

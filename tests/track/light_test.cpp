@@ -5,6 +5,8 @@
 #include "track/ground_draw_internal.h"
 #include "track/lighting.h"
 #include "track/terrain_lod.h"
+#include "track/terrain_internal.h"
+#include "track/terrain_lod_internal.h"
 
 #include <cfloat>
 #include <cmath>

@@ -3,6 +3,7 @@
 // refused tolerances.
 #include "tests/track/terrain_fixture.h"
 #include "track/terrain_lod.h"
+#include "track/terrain_lod_internal.h"
 
 #include <climits>
 #include <cmath>

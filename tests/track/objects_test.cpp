@@ -10,6 +10,7 @@
 #include "track/shape_file.h"
 #include "track/terrain.h"
 #include "track/track_startup.h"
+#include "track/objects_internal.h"
 
 #include <gtest/gtest.h>
 

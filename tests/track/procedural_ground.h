@@ -10,6 +10,7 @@
 #include "track/ground_files.h"
 #include "track/ground_files_internal.h"
 #include "track/terrain_lod.h"
+#include "track/terrain_lod_internal.h"
 
 #include <cmath>
 #include <cstdlib>

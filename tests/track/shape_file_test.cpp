@@ -6,6 +6,7 @@
 #include "core/stream.h"
 #include "tests/support/test_util.h"
 #include "track/objects.h"
+#include "track/objects_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,14 @@
 #include "core/globals.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
-#include "track/ground_compose.h"
+#include "track/ground_compose_internal.h"
 #include "track/objects.h"
 #include "track/shape_file.h"
 #include "track/statue_grid.h"
 #include "track/terrain.h"
 #include "track/track_load.h"
 #include "track/track_startup.h"
+#include "track/shape_file_internal.h"
 
 #include <gtest/gtest.h>
 

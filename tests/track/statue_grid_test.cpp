@@ -6,6 +6,8 @@
 #include "track/terrain.h"
 #include "track/track_startup.h"
 #include "tests/support/test_util.h"
+#include "track/objects_internal.h"
+#include "track/statue_grid_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "tests/track/terrain_fixture.h"
 #include "track/terrain_draw_internal.h"
 #include "track/terrain_lod.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <map>

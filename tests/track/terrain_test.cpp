@@ -1,6 +1,7 @@
 // Terrain record sizes and the ground queries: height, normals, ground-aligned orientation, tile
 // cells, painting with transition tiles and settling.
 #include "tests/track/terrain_fixture.h"
+#include "track/terrain_internal.h"
 
 #include <cfloat>
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "core/stream.h"
 #include "tests/support/test_util.h"
 #include "tests/track/terrain_fixture.h"
+#include "track/terrain_internal.h"
 
 #include <cstring>
 #include <string>

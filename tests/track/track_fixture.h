@@ -10,6 +10,7 @@
 #include "tests/track/terrain_fixture.h"
 #include "track/ground_files.h"
 #include "track/lighting.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <cstring>

@@ -14,6 +14,7 @@
 #include "track/objects.h"
 #include "track/track_load.h"
 #include "track/track_startup.h"
+#include "track/ground_draw_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "tools/builder/builder.h"
 
 #include "bike/packed_state.h"
+#include "bike/packed_state_internal.h"
 
 #include <cmath>
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "track/ground_files.h"
 #include "tests/support/whole_file.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <cstdio>

@@ -10,6 +10,7 @@
 #include "track/terrain.h"
 #include "track/terrain_lod.h"
 #include "track/track_load.h"
+#include "track/terrain_internal.h"
 
 #include <cstdio>
 

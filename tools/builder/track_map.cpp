@@ -5,6 +5,7 @@
 #include "tools/builder/track_build_internal.h"
 
 #include "track/terrain.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <cstdio>

@@ -10,6 +10,7 @@
 #include "track/objects.h"
 #include "track/terrain.h"
 #include "tests/support/whole_file.h"
+#include "track/objects_internal.h"
 
 #include <cmath>
 #include <cstdio>

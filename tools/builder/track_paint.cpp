@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "track/terrain.h"
+#include "track/terrain_internal.h"
 
 #include <cmath>
 #include <cstring>

@@ -10,6 +10,7 @@
 #include "track/objects.h"
 #include "track/terrain.h"
 #include "track/track_load.h"
+#include "track/objects_internal.h"
 
 #include <cmath>
 #include <cstdio>

@@ -10,6 +10,7 @@
 
 #include "core/stream.h"
 #include "track/terrain.h"
+#include "track/terrain_internal.h"
 
 #include <cstdio>
 #include <memory>
