@@ -2,6 +2,7 @@
 // statue shape file once.
 #include "core/stream.h"
 #include "track/objects.h"
+#include "track/shape_file.h"
 #include "track/track_load.h"
 
 #include <cstdlib>
@@ -27,9 +28,12 @@ long long track_digest_file(Ripemd160State *digest, const char *name)
 
 namespace {
 
+// The file of the statue's collision shape, null when it has none: a statue whose shape file did not
+// load adds nothing to the digest.
 const char *shape_file_of(int i)
 {
-    return ((const Statue *)grow_array_at(&g_statues, i))->shape_file;
+    const Statue *s = (const Statue *)grow_array_at(&g_statues, i);
+    return s->shape ? shape_name(s->shape) : nullptr;
 }
 
 // Statue indices by shape name, then index: the first of each run of one name is its first use.

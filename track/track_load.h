@@ -39,8 +39,8 @@ extern TrackDigest g_track_digest;
 // Feeds every byte of the file (its inflated bytes for a ".gz" copy) into the digest; a file that
 // cannot be opened adds nothing. The number of bytes fed.
 long long track_digest_file(Ripemd160State *digest, const char *name);
-// Feeds the shape file of each statue that names one, each distinct name (exact comparison) once, in
-// statue order.
+// Feeds the shape file of each statue that has a collision shape (a statue whose shape file did not load
+// has none), each distinct name (exact comparison) once, in statue order.
 void track_digest_statue_shapes(Ripemd160State *digest);
 
 // --- Lighting, sky, fog and lens flares (g_track_lighting is in track/lighting.h) ---

@@ -8,7 +8,6 @@
 #include "track/track_load.h"
 #include "track/track_startup.h"
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -241,6 +240,27 @@ TEST_F(TrackLoadTest, DigestCoversTheDefiningFilesOnly)
     EXPECT_EQ(t->tile_count, 3);
 }
 
+TEST_F(TrackLoadTest, StatueWhoseShapeDoesNotLoadAddsNoShapeToTheDigest)
+{
+    // "post.shp" refused in three ways: its statue gets no shape, and the digest is that of the folder
+    // without the file (rock.shp still comes in once, for the two statues that share it).
+    const char *const refused[] = {"1\n0 1 0 0.5", "1\n0 1 0 -0.5 1 1 1\n", "points\n"};
+    for (const char *text : refused) {
+        SCOPED_TRACE(text);
+        write_track("ds");
+        test_write_text(data + "fx/post.shp", text);
+        vfs_reset_for_tests();
+        ASSERT_TRUE(load("ds"));
+        const Statue *post = (const Statue *)grow_array_at(&g_statues, g_statues.count - 1);
+        ASSERT_STREQ(post->shape_file, "@fx/post.shp");
+        EXPECT_EQ(post->shape, nullptr);
+        EXPECT_EQ(digest_now(), digest_of(file(dir + "/terrain.hf") + file(dir + "/terrain.png") +
+                                          file(dir + "/texturelist") + file(dir + "/tilemap") + k_timing +
+                                          k_statues + file(data + "fx/rock.shp")));
+        track_free();
+    }
+}
+
 TEST_F(TrackLoadTest, FailedLoadLeavesNothing)
 {
     write_track("fl");
@@ -400,26 +420,6 @@ TEST_F(TrackLoadTest, TrackListSortedByDisplayNameWithoutCase)
     EXPECT_EQ(track_render_mode_for(3), 2);
     EXPECT_EQ(track_render_mode_for(4), 3);
     EXPECT_EQ(track_render_mode_for(9), 1);
-}
-
-// Load times of the fixtures (N = 10 only when KV_TEST_LOAD_TIMES is set: writing it takes a while).
-TEST_F(TrackLoadTest, LoadTimes)
-{
-    std::vector<int> levels = {7};
-    if (getenv("KV_TEST_LOAD_TIMES"))
-        levels.push_back(10);
-    for (int level : levels) {
-        std::string name = "n" + std::to_string(level);
-        write_track(name, level);
-        for (int mode : {1, 2}) {
-            g_track_render_mode = mode;
-            auto start = std::chrono::steady_clock::now();
-            ASSERT_TRUE(load(name.c_str()));
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            printf("track load N = %d, mode %d: %.1f ms\n", level, mode, ms);
-            track_free();
-        }
-    }
 }
 
 } // namespace
