@@ -1,8 +1,10 @@
 // Loading a whole track: track_load of each sample track ("practice", N = 7, and "valley", N = 10)
-// headless in render mode 1, each time after a track change (the pictures of the previous load
-// collected, so every file is read again), against a floor measured in the same run: every file of
-// the track folder read into memory plus terrain.png decoded with libpng's simplified reader. The
-// floor is what no loader can avoid (the bytes and the height picture), not a loader a user could pick.
+// headless in render modes 1 (the tile and decal pictures read for the software compositor) and 2
+// (no pictures: the GL modes' textures are 0 without a context), each time after a track change (the
+// pictures of the previous load collected, so every file is read again), against a floor measured in
+// the same run: every file of the track folder read into memory plus terrain.png decoded with libpng's
+// simplified reader. The floor is what no loader can avoid (the bytes and the height picture), not a
+// loader a user could pick.
 //
 // The tracks are read from KV_HOME, else from the build's game folder beside this program's folder.
 #include "bench/bench_home.h"
@@ -48,7 +50,7 @@ void change_track()
 void BM_TrackLoad(benchmark::State &state)
 {
     const char *folder = k_tracks[state.range(0)];
-    g_track_render_mode = 1;
+    g_track_render_mode = (int)state.range(1);
     for (auto _ : state) {
         g_track_path = folder;
         if (!track_load()) {
@@ -60,7 +62,12 @@ void BM_TrackLoad(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_TrackLoad)->Arg(0)->Arg(1)->ArgName("track")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TrackLoad)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->ArgNames({"track", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // The floor: every regular file of the folder read whole, and the height picture decoded.
 void BM_ReadFilesAndDecodeHeights(benchmark::State &state)
@@ -121,13 +128,14 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!bench_run(&argc, argv, reporter))
         return 1;
-    for (int i = 0; i < 2; i++) {
-        char what[96], ours[96], floor[96];
-        snprintf(what, sizeof what, "track_load %s (headless, mode 1)", k_tracks[i]);
-        snprintf(ours, sizeof ours, "BM_TrackLoad/track:%d/min_time:2.000/real_time", i);
-        snprintf(floor, sizeof floor, "BM_ReadFilesAndDecodeHeights/track:%d/min_time:2.000/real_time", i);
-        reporter.time_ratio(what, ours, floor);
-    }
+    for (int i = 0; i < 2; i++)
+        for (int mode = 1; mode <= 2; mode++) {
+            char what[96], ours[96], floor[96];
+            snprintf(what, sizeof what, "track_load %s (headless, mode %d)", k_tracks[i], mode);
+            snprintf(ours, sizeof ours, "BM_TrackLoad/track:%d/mode:%d/min_time:2.000/real_time", i, mode);
+            snprintf(floor, sizeof floor, "BM_ReadFilesAndDecodeHeights/track:%d/min_time:2.000/real_time", i);
+            reporter.time_ratio(what, ours, floor);
+        }
     track_shutdown();
     return 0;
 }
