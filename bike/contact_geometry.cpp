@@ -3,6 +3,9 @@
 
 #include "bike/contact_geometry_internal.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // v without its part along A.
@@ -119,13 +122,24 @@ int outside_any_vertical_edge(const Triangle &t, V3 p)
 
 namespace {
 
+// The distance below which a centre counts as lying on an edge point P: about sixteen units in the
+// last place of the largest coordinate of the centre and P (2^-19 of it). Nearer than that, the
+// direction from P to the centre is rounding noise (the centre found just outside the edge of a
+// triangle it lies on, say), not a direction.
+float rounding_distance(V3 O, V3 P)
+{
+    float scale = std::max({std::fabs(O.x), std::fabs(O.y), std::fabs(O.z), std::fabs(P.x), std::fabs(P.y),
+                            std::fabs(P.z)});
+    return std::max(scale * 1.9073486328125e-6f, 1e-30f);
+}
+
 // Sphere against the nearest edge point or vertex P at distance d: the normal from P to the centre, or
-// the face normal when the centre lies on P itself.
+// the face normal when the centre lies on P itself (within rounding_distance).
 float sphere_near_feature(float *point_out, float *normal_out, V3 O, float r, V3 P, const Triangle &t)
 {
     V3 u = O - P;
     float d = bike_length(u);
-    V3 normal = d > 1e-30f ? u * (1.0f / d) : bike_unit(t.n);
+    V3 normal = d > rounding_distance(O, P) ? u * (1.0f / d) : bike_unit(t.n);
     v3_store(normal_out, normal);
     v3_store(point_out, O - r * normal);
     return r - d;

@@ -132,6 +132,39 @@ TEST(SphereTriangle, EdgeAndVertexCases)
     expect_vec(h.normal, -1 * n, 0, -1 * n);
 }
 
+// A centre just outside an edge, in the triangle's plane: the normal runs from the edge to the centre,
+// unless the distance is below the rounding of the coordinates (2^-19 of the largest), where that
+// direction is noise and the face normal is taken. The bound follows the coordinates' size: the same
+// distance of 1e-4 ft is a real distance near the origin and noise at 300 ft.
+TEST(SphereTriangle, NormalNearAnEdgeWithinTheRoundingOfTheCoordinates)
+{
+    // Edge 0 runs along z at x = X; N = (-4, 16, 0); the outward direction of edge 0 in the plane is
+    // (-4, -1, 0) / sqrt(17).
+    const float out = 1.0f / std::sqrt(17.0f);
+    const float len = std::sqrt(16.0f + 256.0f);
+    struct Case {
+        float X, Y, Z;  // V0
+        float distance; // of the centre outside edge 0, in the plane
+        bool face;      // the face normal, else the direction from the edge
+    } cases[] = {
+        {0, 0, 0, 0.01f, false}, {0, 0, 0, 1e-4f, false},  {300, 50, 400, 0.01f, false},
+        {300, 50, 400, 1e-4f, true}, {300, 50, 400, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.X);
+        SCOPED_TRACE(c.distance);
+        Tri t = tri(c.X, c.Y, c.Z, c.X, c.Y, c.Z + 4, c.X + 4, c.Y + 1, c.Z);
+        float O[3] = {c.X - 4 * out * c.distance, c.Y - out * c.distance, c.Z + 2};
+        Out o;
+        const float depth = sphere_triangle_depth(o.point, o.normal, O, 0.5f, t.v);
+        EXPECT_NEAR(depth, 0.5f - c.distance, 1e-4f);
+        if (c.face)
+            expect_vec(o.normal, -4 / len, 16 / len, 0, 1e-5f);
+        else
+            expect_vec(o.normal, -4 * out, -out, 0, 2e-3f);
+    }
+}
+
 // A centre above a ridge: it lies outside the face of both triangles, beside their shared edge, and
 // projects onto another edge's segment too. The shared edge is the nearest: both give the contact.
 TEST(SphereTriangle, RidgeBetweenTwoTriangles)

@@ -95,6 +95,39 @@ TEST_F(TerrainContact, DeepestSearchKeepsTheFirstOfEqualDepths)
     EXPECT_EQ(point[0], p1[0]);
 }
 
+// Centres on the cell diagonals of a sloped field, in the ground plane, at coordinates of hundreds of
+// feet: each lies within rounding distance of the diagonal that two triangles share, so the edge case
+// of one of them sees a distance of a few millionths of a foot. Every search gives the face normal, not
+// the direction of that rounding noise.
+TEST_F(TerrainContact, CentresOnCellDiagonalsTakeTheFaceNormal)
+{
+    shape([](float x, float z) { return 0.3f * x + 0.2f * z - 60.0f; });
+    const float len = std::sqrt(0.3f * 0.3f + 1.0f + 0.2f * 0.2f);
+    const float face[3] = {-0.3f / len, 1.0f / len, -0.2f / len};
+    int searches = 0, noisy = 0;
+    for (int k = 50; k < 150; k++)
+        for (int i = 50; i < 250; i++) {
+            // Along the cell's diagonal: (i, k) to (i + 1, k + 1) in cells of even parity, else
+            // (i + 1, k) to (i, k + 1).
+            const float s = (float)((i * 7 + k * 13) % 97 + 1) / 99.0f;
+            const float x = ((i + k) % 2 == 0 ? (float)i + s : (float)(i + 1) - s) * t->spacing;
+            const float z = ((float)k + s) * t->spacing;
+            const float O[3] = {x, terrain_height_at(t, x, z), z};
+            float point[3], normal[3], depth;
+            ASSERT_EQ(collide_sphere_terrain(t, O, 0.5f, point, normal, &depth), 1);
+            searches++;
+            bool off = false;
+            for (int c = 0; c < 3; c++)
+                off = off || std::fabs(normal[c] - face[c]) > 1e-3f;
+            if (off && noisy++ < 3)
+                ADD_FAILURE() << "(" << x << ", " << z << "): normal " << normal[0] << " " << normal[1] << " "
+                              << normal[2];
+            EXPECT_NEAR(depth, 0.5f, 1e-3f);
+        }
+    EXPECT_EQ(searches, 20000);
+    EXPECT_EQ(noisy, 0);
+}
+
 TEST_F(TerrainContact, SearchesSkipPlacesWithoutGround)
 {
     flat(0);
