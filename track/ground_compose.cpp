@@ -128,21 +128,41 @@ bool decal_usable(const Decal *d)
     return std::isfinite(d->size) && std::isfinite(d->aspect) && d->size > 0.0f && d->aspect > 0.0f;
 }
 
-// One decal over the square at world x0, z0 with k = 1 / the square's width.
-void paint_decal(uint8_t *pixels, int T, const Decal *d, float x0, float z0, float k)
+// The pixel frame of a square of size tiles at tile (x, z) rendered T pixels a side: every square of
+// that scale (T / size pixels a tile) shares it, so its numbers depend on the scale alone.
+struct SquareFrame {
+    double per_foot; // pixels per world foot
+    double x0, y0;   // the frame position of the square's first pixel
+};
+
+SquareFrame square_frame(const Terrain *t, int T, int x, int z, int size)
 {
-    const float fT = (float)T, a = d->aspect, s = d->size, sn = d->sin_angle, cs = d->cos_angle;
-    GroundVec2 c = {fT * (d->x - x0) * k, fT * (d->z - z0) * k};
-    GroundVec2 hu = {a * s * k * fT * cs * 0.5f, a * s * k * fT * (-sn) * 0.5f};
-    GroundVec2 hv = {s * k * fT * sn * 0.5f, s * k * fT * cs * 0.5f};
-    GroundVec2 p0 = {c.x - hu.x - hv.x, c.y - hu.y - hv.y};
-    GroundVec2 p1 = {c.x + hu.x - hv.x, c.y + hu.y - hv.y};
-    GroundVec2 p2 = {c.x + hu.x + hv.x, c.y + hu.y + hv.y};
-    GroundVec2 p3 = {c.x - hu.x + hv.x, c.y - hu.y + hv.y};
+    SquareFrame f;
+    f.per_foot = (double)T / (2.0 * (double)size * (double)t->spacing);
+    f.x0 = (double)x * (double)T / (double)size;
+    f.y0 = (double)z * (double)T / (double)size;
+    return f;
+}
+
+// One decal over the square whose frame is f. The corners and the texture origin are placed in the
+// frame in double precision and the corners then taken into the square's own pixels; the gradients
+// follow from the scale alone, so squares that meet map the decal alike.
+void paint_decal(uint8_t *pixels, int T, const Decal *d, const SquareFrame &f)
+{
+    const double a = d->aspect, s = d->size, sn = d->sin_angle, cs = d->cos_angle, k = f.per_foot;
+    const double cx = (double)d->x * k, cy = (double)d->z * k;
+    const double hux = a * s * k * cs * 0.5, huy = a * s * k * -sn * 0.5;
+    const double hvx = s * k * sn * 0.5, hvy = s * k * cs * 0.5;
+    auto corner = [&](double su, double sv) {
+        return GroundVec2{(float)(cx + su * hux + sv * hvx - f.x0), (float)(cy + su * huy + sv * hvy - f.y0)};
+    };
+    GroundVec2 p0 = corner(-1, -1), p1 = corner(1, -1), p2 = corner(1, 1), p3 = corner(-1, 1);
+    const GroundFrame frame = {cx - hux - hvx, cy - huy - hvy, f.x0, f.y0};
     int w = d->width, h = d->height;
-    float across = a * s * k * fT, along = s * k * fT;
-    GroundVec2 gx = {(float)w * cs / across, (float)h * sn / along};
-    GroundVec2 gy = {(float)w * (-sn) / across, (float)h * cs / along};
+    const float across = (float)(a * s * k), along = (float)(s * k);
+    const float fcs = d->cos_angle, fsn = d->sin_angle;
+    GroundVec2 gx = {(float)w * fcs / across, (float)h * fsn / along};
+    GroundVec2 gy = {(float)w * (-fsn) / across, (float)h * fcs / along};
     if (!std::isfinite(gx.x) || !std::isfinite(gx.y) || !std::isfinite(gy.x) || !std::isfinite(gy.y))
         return;
     const uint8_t *image = d->image;
@@ -173,7 +193,7 @@ void paint_decal(uint8_t *pixels, int T, const Decal *d, float x0, float z0, flo
     } else {
         top = p1, left = p0, bottom = p3, right = p2;
     }
-    ground_raster_quad(pixels, T, image, w, h, top, left, bottom, right, p0, gx, gy);
+    ground_raster_quad_in_frame(pixels, T, image, w, h, top, left, bottom, right, frame, gx, gy);
 }
 
 void paint_decals(Terrain *t, uint8_t *pixels, int T, int x, int z, int size)
@@ -186,11 +206,11 @@ void paint_decals(Terrain *t, uint8_t *pixels, int T, int x, int z, int size)
     if (!list)
         return;
     t->composited_count += list->count;
-    const float k = 1.0f / (x1 - x0);
+    const SquareFrame frame = square_frame(t, T, x, z, size);
     for (int n = 0; n < list->count; n++) {
         const Decal *d = (const Decal *)grow_array_at(&t->decals, *(const int *)grow_array_at(list, n));
         if (decal_usable(d))
-            paint_decal(pixels, T, d, x0, z0, k);
+            paint_decal(pixels, T, d, frame);
     }
 }
 

@@ -51,6 +51,24 @@ void ground_raster_quad(uint8_t *pixels, int T, const uint8_t *image, int w, int
                         GroundVec2 left, GroundVec2 bottom, GroundVec2 right, GroundVec2 origin, GroundVec2 gx,
                         GroundVec2 gy);
 
+// The texture mapping of a quad in a pixel frame that every square of one scale shares (the pixels of
+// the ground at T / square size pixels per tile, counted from the terrain's corner): the texture
+// origin in that frame, and the frame position of the picture's first pixel.
+struct GroundFrame {
+    double origin_x, origin_y;
+    double x0, y0;
+};
+// Columns of the frame between the lattice columns at which the rows' texture positions are taken.
+#define GROUND_LATTICE_COLUMNS 256.0
+// ground_raster_quad with the texture mapping in the shared frame (top, left, bottom and right stay in
+// the picture's own pixels): each row's texture position is computed in double precision at the lattice
+// column at or left of its first pixel and stepped from there, so a pixel of the frame gets the same
+// texture position, bit for bit, in every square that holds it, and squares that meet show no seam.
+// ground_raster_quad is this with the frame at the picture (origin as given, first pixel 0, 0).
+void ground_raster_quad_in_frame(uint8_t *pixels, int T, const uint8_t *image, int w, int h, GroundVec2 top,
+                                 GroundVec2 left, GroundVec2 bottom, GroundVec2 right, const GroundFrame &frame,
+                                 GroundVec2 gx, GroundVec2 gy);
+
 // The level count of a T x T picture's chain (1 for T = 1).
 int ground_block_level_count(int T);
 // Builds the levels of the T x T RGB picture behind it (each texel the sum of its 2 x 2 source texels
@@ -95,6 +113,19 @@ inline int ground_fixed(float f)
     if (s >= 2147483648.0f)
         return INT32_MAX;
     if (s < -2147483648.0f)
+        return INT32_MIN;
+    return (int)s;
+}
+
+// truncate(d * 65536), saturated to the int range; 0 for a value that is not a number.
+inline int ground_fixed_d(double d)
+{
+    double s = d * 65536.0;
+    if (!(s == s))
+        return 0;
+    if (s >= 2147483647.0)
+        return INT32_MAX;
+    if (s <= -2147483648.0)
         return INT32_MIN;
     return (int)s;
 }

@@ -50,9 +50,18 @@ void ground_raster_quad(uint8_t *pixels, int T, const uint8_t *image, int w, int
                         GroundVec2 left, GroundVec2 bottom, GroundVec2 right, GroundVec2 origin, GroundVec2 gx,
                         GroundVec2 gy)
 {
+    const GroundFrame frame = {origin.x, origin.y, 0.0, 0.0};
+    ground_raster_quad_in_frame(pixels, T, image, w, h, top, left, bottom, right, frame, gx, gy);
+}
+
+void ground_raster_quad_in_frame(uint8_t *pixels, int T, const uint8_t *image, int w, int h, GroundVec2 top,
+                                 GroundVec2 left, GroundVec2 bottom, GroundVec2 right, const GroundFrame &frame,
+                                 GroundVec2 gx, GroundVec2 gy)
+{
     if (!pixels || T < 1 || !ground_picture_ok(image, w, h))
         return;
-    if (!finite(top) || !finite(left) || !finite(bottom) || !finite(right) || !finite(origin))
+    if (!finite(top) || !finite(left) || !finite(bottom) || !finite(right) || !std::isfinite(frame.origin_x) ||
+        !std::isfinite(frame.origin_y) || !std::isfinite(frame.x0) || !std::isfinite(frame.y0))
         return;
     int row0, row1;
     if (!first_after(top.y, T, &row0) || !last_before(bottom.y, T, &row1))
@@ -71,9 +80,22 @@ void ground_raster_quad(uint8_t *pixels, int T, const uint8_t *image, int w, int
         int first, last;
         if (!first_after(lx, T, &first) || !last_before(rx, T, &last) || last < first)
             continue;
-        float dx = (float)first + 0.5f - origin.x, dy = yc - origin.y;
-        float u = dx * gx.x + dy * gy.x, v = dx * gx.y + dy * gy.y;
-        uint8_t *dst = pixels + ((size_t)i * (size_t)T + (size_t)first) * 3;
-        span(dst, last - first + 1, image, w, h, ground_fixed(u), ground_fixed(v), su, sv);
+        // Piece by piece between the lattice columns of the frame: each piece's texture position is
+        // taken at the lattice column at or left of it and stepped from there, so every square of the
+        // scale reaches a pixel of the frame with the same numbers.
+        const double dy = frame.y0 + (double)i + 0.5 - frame.origin_y;
+        for (int from = first; from <= last;) {
+            const double column = frame.x0 + (double)from;
+            const double anchor = std::floor(column / GROUND_LATTICE_COLUMNS) * GROUND_LATTICE_COLUMNS;
+            const double room = anchor + GROUND_LATTICE_COLUMNS - column; // pixels to the next lattice column
+            const int to = room < (double)(last - from + 1) ? from + (int)room - 1 : last;
+            const double dx = anchor + 0.5 - frame.origin_x;
+            const uint32_t steps = (uint32_t)(int64_t)(column - anchor);
+            const int iu = ground_wrap_add(ground_fixed_d(dx * gx.x + dy * gy.x), (int)(steps * (uint32_t)su));
+            const int iv = ground_wrap_add(ground_fixed_d(dx * gx.y + dy * gy.y), (int)(steps * (uint32_t)sv));
+            uint8_t *dst = pixels + ((size_t)i * (size_t)T + (size_t)from) * 3;
+            span(dst, to - from + 1, image, w, h, iu, iv, su, sv);
+            from = to + 1;
+        }
     }
 }

@@ -571,6 +571,59 @@ TEST_F(ComposeTest, DecalsClippedAtTheSquare)
             ASSERT_EQ(pixel(x, y)[0], 255);
 }
 
+// Decals across the edges between the blocks of N = 7 (x = 256 ft and z = 256 ft): the blocks on either
+// side and a square of the same scale straddling the edge compose every pixel alike, bit for bit, in the
+// portable and the fast spans and at every block size, so no seam shows where two blocks meet. The
+// decals include axis-aligned ones on quarter feet, whose texel boundaries fall on pixel centres.
+TEST_F(ComposeTest, DecalAcrossABlockEdgeComposesAlikeOnBothSides)
+{
+    const struct {
+        float x, z, size, aspect, angle;
+        int w;
+    } decals[] = {
+        {255.25f, 40.0f, 10.0f, 1.0f, 0.0f, 64},   {256.75f, 90.0f, 14.0f, 1.0f, 0.0f, 128},
+        {256.0f, 140.0f, 30.0f, 1.0f, 0.0f, 8},    {255.1f, 200.2f, 33.0f, 1.3f, 0.37f, 8},
+        {257.9f, 300.4f, 21.0f, 0.7f, 1.1f, 64},   {253.0f, 360.0f, 9.0f, 1.0f, 0.2f, 256},
+        {259.5f, 440.0f, 60.0f, 2.0f, -0.6f, 32},  {100.25f, 255.75f, 12.0f, 1.0f, 0.0f, 64},
+        {180.0f, 256.5f, 25.0f, 0.8f, 2.3f, 16},   {420.3f, 257.1f, 40.0f, 1.0f, -1.2f, 128},
+    };
+    for (const auto &d : decals)
+        add_decal(d.x, d.z, d.size, d.aspect, d.angle, coded_chain(d.w, d.w, 10), d.w, d.w);
+    auto compose = [&](int x, int z, int size) {
+        EXPECT_TRUE(ground_compose_block(t, 0, x, z, size));
+        return picture();
+    };
+    for (int T : {64, 128, 256})
+        for (int mmx : {0, 1}) {
+            SCOPED_TRACE(T);
+            SCOPED_TRACE(mmx);
+            g_mmx = mmx;
+            t->block_size = T;
+            const auto at = [T](const std::vector<uint8_t> &p, int x, int y) { return &p[((size_t)y * T + x) * 3]; };
+            // The edge at x = 256 ft in both rows of blocks, then the edge at z = 256 ft in both columns.
+            for (int across : {0, 1})
+                for (int lane : {0, 64}) {
+                    const int h = T / 2;
+                    std::vector<uint8_t> first = across ? compose(lane, 0, 64) : compose(0, lane, 64);
+                    std::vector<uint8_t> second = across ? compose(lane, 64, 64) : compose(64, lane, 64);
+                    std::vector<uint8_t> middle = across ? compose(lane, 32, 64) : compose(32, lane, 64);
+                    int differ = 0, painted = 0;
+                    for (int y = 0; y < T; y++)
+                        for (int x = 0; x < T; x++) {
+                            const int m = across ? y : x; // along the crossing
+                            const std::vector<uint8_t> &side = m < h ? first : second;
+                            const uint8_t *want = across ? at(side, x, m < h ? y + h : y - h)
+                                                         : at(side, m < h ? x + h : x - h, y);
+                            const uint8_t *got = at(middle, x, y);
+                            differ += memcmp(got, want, 3) != 0;
+                            painted += (m == h || m == h - 1) && (got[0] || got[1] || got[2]);
+                        }
+                    EXPECT_EQ(differ, 0) << (across ? "z" : "x") << " edge, lane " << lane;
+                    EXPECT_GT(painted, 0) << "decals lie on the edge";
+                }
+        }
+}
+
 TEST_F(ComposeTest, OutsideDecalValuesAreSkipped)
 {
     // Values a damaged track could bring: each such decal is skipped, the good one still drawn.
