@@ -104,19 +104,6 @@ void mmx_shade_span(uint8_t *dst, int count, const uint8_t *shading, int S, int 
 
 // --- Helpers of the compositor's files: 16.16 conversion, wrapping steps, the blend rule, span checks ---
 
-// truncate(f * 65536), saturated to the int range; 0 for a value that is not a number.
-inline int ground_fixed(float f)
-{
-    float s = f * 65536.0f;
-    if (!(s == s))
-        return 0;
-    if (s >= 2147483648.0f)
-        return INT32_MAX;
-    if (s < -2147483648.0f)
-        return INT32_MIN;
-    return (int)s;
-}
-
 // truncate(d * 65536), saturated to the int range; 0 for a value that is not a number.
 inline int ground_fixed_d(double d)
 {
@@ -128,6 +115,12 @@ inline int ground_fixed_d(double d)
     if (s <= -2147483648.0)
         return INT32_MIN;
     return (int)s;
+}
+
+// The same of a float (exact: scaling a float by 65536 rounds nothing that fits the int range).
+inline int ground_fixed(float f)
+{
+    return ground_fixed_d((double)f);
 }
 
 // a + b with two's-complement wrapping, as the position registers step.

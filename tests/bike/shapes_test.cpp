@@ -16,19 +16,6 @@
 
 namespace {
 
-std::string s_folder;
-
-// A ".shp" file of that text under a fresh name; the path is returned.
-std::string shp_file(const std::string &text)
-{
-    static int serial = 0;
-    if (s_folder.empty())
-        s_folder = test_make_temp_dir("shapes");
-    std::string path = s_folder + "/s" + std::to_string(++serial) + ".shp";
-    EXPECT_TRUE(test_write_text(path, text));
-    return path;
-}
-
 const float k_origin[3] = {0, 0, 0};
 const float k_identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
@@ -36,7 +23,7 @@ const float k_identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 TEST(ShapeCache, OneCachedShapeAndIndependentCopies)
 {
-    std::string path = shp_file("2\n1 0 0 0.5 1 1000 100\n0 2 0 0.25 0.8 2000 50\n");
+    std::string path = test_shape_file("2\n1 0 0 0.5 1 1000 100\n0 2 0 0.25 0.8 2000 50\n");
     CollisionShape *cached = shape_load(path.c_str());
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(shape_load(path.c_str()), cached);
@@ -280,7 +267,7 @@ struct ShapeTest : PointTest {
     std::vector<CollisionShape *> copies;
     CollisionShape *copy(const std::string &text)
     {
-        CollisionShape *s = shape_load_copy(shp_file(text).c_str());
+        CollisionShape *s = shape_load_copy(test_shape_file(text).c_str());
         EXPECT_NE(s, nullptr);
         copies.push_back(s);
         return s;

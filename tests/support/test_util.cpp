@@ -16,6 +16,18 @@ std::string test_make_temp_dir(const char *tag)
     return path;
 }
 
+std::string test_shape_file(const std::string &text)
+{
+    static std::string folder;
+    static int serial;
+    if (folder.empty())
+        folder = test_make_temp_dir("shapes");
+    std::string path = folder + "/s" + std::to_string(++serial) + ".shp";
+    if (!test_write_text(path, text))
+        return "";
+    return path;
+}
+
 bool test_write_file(const std::string &path, const void *data, size_t size)
 {
     FILE *f = fopen(path.c_str(), "wb");

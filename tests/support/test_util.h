@@ -13,6 +13,8 @@ bool test_write_file(const std::string &path, const void *data, size_t size);
 bool test_write_text(const std::string &path, const std::string &text);
 // Reads a whole plain file; false when it cannot be read.
 bool test_read_file(const std::string &path, std::string *out);
+// A ".shp" collision shape file of that text under a fresh name in a temporary folder; its path.
+std::string test_shape_file(const std::string &text);
 // The generated data folder of the build.
 std::string test_data_dir();
 // The bytes of a gzip file (zlib's own writer) holding data.

@@ -17,19 +17,6 @@
 
 namespace {
 
-std::string s_folder;
-
-// A ".shp" file of that text under a fresh name; the path is returned.
-std::string shp_file(const std::string &text)
-{
-    static int serial = 0;
-    if (s_folder.empty())
-        s_folder = test_make_temp_dir("shapes");
-    std::string path = s_folder + "/s" + std::to_string(++serial) + ".shp";
-    EXPECT_TRUE(test_write_text(path, text));
-    return path;
-}
-
 int messages_mark()
 {
     return g_message_ring.next;
@@ -71,7 +58,7 @@ TEST(ShapeRead, TableOfFiles)
     };
     for (const Case &c : cases) {
         int mark = messages_mark();
-        CollisionShape *s = shape_read(shp_file(c.text).c_str());
+        CollisionShape *s = shape_read(test_shape_file(c.text).c_str());
         if (c.count < 0) {
             EXPECT_EQ(s, nullptr) << c.what;
             EXPECT_NE(messages_mark(), mark) << c.what << ": a refused file says why";
@@ -91,7 +78,7 @@ TEST(ShapeRead, PointsInFileOrderAndGzip)
     const std::string text = "2\n0 0 0 0.5 1 1000 100\n0 1 0 0.25 0.8 2000 50\n";
     // Plain, and gzip-compressed under the name with ".gz" added (found when the plain one is absent).
     for (bool gzip : {false, true}) {
-        std::string path = shp_file(text);
+        std::string path = test_shape_file(text);
         if (gzip) {
             std::string bytes = test_gzip(text);
             ASSERT_TRUE(test_write_file(path + ".gz", bytes.data(), bytes.size()));
@@ -115,7 +102,7 @@ TEST(ShapeRead, PointsInFileOrderAndGzip)
 TEST(ShapeRead, MissingFileIsNullWithoutMessage)
 {
     int mark = messages_mark();
-    EXPECT_EQ(shape_read((s_folder + "/absent.shp").c_str()), nullptr);
+    EXPECT_EQ(shape_read((test_make_temp_dir("shapes") + "/absent.shp").c_str()), nullptr);
     EXPECT_EQ(shape_load("@no_such_shape.shp"), nullptr);
     EXPECT_EQ(shape_load_copy(nullptr), nullptr);
     EXPECT_EQ(messages_mark(), mark);
@@ -125,7 +112,7 @@ TEST(ShapeRead, MissingFileIsNullWithoutMessage)
 
 TEST(ShapeCache, FailedLoadIsNotCachedAndIsTriedAgain)
 {
-    std::string path = shp_file("1\n0 0 0 0.5 1 1000");
+    std::string path = test_shape_file("1\n0 0 0 0.5 1 1000");
     EXPECT_EQ(shape_load(path.c_str()), nullptr);
     EXPECT_EQ(shape_load_copy(path.c_str()), nullptr);
     ASSERT_TRUE(test_write_text(path, "1\n0 0 0 0.5 1 1000 100\n"));
@@ -138,7 +125,7 @@ TEST(ShapeCache, ManyNamesGrowTheCache)
 {
     std::vector<CollisionShape *> shapes;
     for (int i = 0; i < 40; i++)
-        shapes.push_back(shape_load(shp_file("1\n" + std::to_string(i) + " 0 0 1 1 1 1\n").c_str()));
+        shapes.push_back(shape_load(test_shape_file("1\n" + std::to_string(i) + " 0 0 1 1 1 1\n").c_str()));
     for (int i = 0; i < 40; i++) {
         ASSERT_NE(shapes[(size_t)i], nullptr);
         EXPECT_EQ(shapes[(size_t)i]->points[0].x, (float)i);
@@ -148,11 +135,11 @@ TEST(ShapeCache, ManyNamesGrowTheCache)
 
 TEST(ShapeCache, StatuesTakeTheirOwnCopies)
 {
-    std::string path = shp_file("1\n0 1 0 0.5 1 1000 100\n");
+    std::string path = test_shape_file("1\n0 1 0 0.5 1 1000 100\n");
     track_objects_init();
     int with = statue_create(5, 0, 5, 0, nullptr, nullptr, path.c_str());
     int mark = messages_mark();
-    int without = statue_create(9, 0, 9, 0, nullptr, nullptr, (s_folder + "/absent.shp").c_str());
+    int without = statue_create(9, 0, 9, 0, nullptr, nullptr, (test_make_temp_dir("shapes") + "/absent.shp").c_str());
     EXPECT_NE(messages_mark(), mark);
     const Statue *s = (const Statue *)grow_array_at(&g_statues, with);
     ASSERT_NE(s->shape, nullptr);

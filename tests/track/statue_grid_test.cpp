@@ -22,12 +22,7 @@ namespace {
 // The path of a shape file whose radius is r: one point of that radius at the origin.
 std::string shape_of_radius(int r)
 {
-    static std::string folder;
-    if (folder.empty())
-        folder = test_make_temp_dir("grid-shapes");
-    std::string path = folder + "/r" + std::to_string(r) + ".shp";
-    EXPECT_TRUE(test_write_text(path, "1\n0 0 0 " + std::to_string(r) + " 1 1 1\n"));
-    return path;
+    return test_shape_file("1\n0 0 0 " + std::to_string(r) + " 1 1 1\n");
 }
 
 std::vector<int> list_of(const GrowArray *a)
