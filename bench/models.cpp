@@ -22,6 +22,7 @@
 
 #include "core/globals.h"
 #include "core/stream.h"
+#include "gfx/gfx_startup.h"
 #include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
@@ -279,8 +280,8 @@ const char *gl_missing()
     g_gl.window = wexl_open_gl_window("Kelvarro model bench", SIDE, SIDE, 24, 8, 24, 0, 0);
     if (!g_gl.window)
         return g_gl.missing = "no display";
-    gl_detect_capabilities();
-    if (!g_gl_caps.arb_multitexture || shader_init_programs() != 1)
+    g_run_options.shaders_on = 1;
+    if (!gfx_startup() || !g_gl_caps.arb_multitexture || !g_run_options.shaders_on)
         return g_gl.missing = "no GLSL programs or multitexturing on this driver";
     const unsigned char texel[3] = {255, 255, 255};
     g_gl.white = texture_upload(texel, 1, 1, 3);
@@ -303,7 +304,7 @@ void gl_close()
     if (g_gl.window) {
         if (g_gl.white)
             glDeleteTextures(1, &g_gl.white);
-        delete_shader_programs();
+        gfx_shutdown();
         wexl_close_gl_window(g_gl.window);
     }
     g_gl = GlBench{};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/font.h"
+#include "gfx/gfx_startup.h"
 #include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
@@ -179,7 +180,7 @@ int main(int argc, char **argv)
     set_up_font();
     g_window_for_gl = wexl_open_gl_window("Kelvarro text bench", 512, 512, 24, 8, 16, 0, 0);
     if (g_window_for_gl) {
-        gl_detect_capabilities();
+        gfx_startup();
         std::vector<unsigned char> white((size_t)image_chain_bytes(64, 64, 4), 255);
         g_font_main.texture = texture_upload(white.data(), 64, 64, 4);
         glEnable(GL_BLEND);
@@ -190,7 +191,9 @@ int main(int argc, char **argv)
     reporter.rate_ratio("text layout vs copying finished quads", "BM_TextLayout", "BM_TextLayout_BaselineCopy", "items_per_second", 1e6, "M quads/s");
     reporter.rate_ratio("text drawn through GL vs prebuilt quad batches", "BM_TextDraw_Gl/real_time", "BM_QuadBatch_Gl_Baseline/real_time", "items_per_second", 1e6, "M quads/s");
     benchmark::Shutdown();
-    if (g_window_for_gl)
+    if (g_window_for_gl) {
+        gfx_shutdown();
         wexl_close_gl_window(g_window_for_gl);
+    }
     return 0;
 }
