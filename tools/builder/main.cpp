@@ -23,6 +23,7 @@ static const BuilderStep k_steps[] = {
     {"packed_corpus", build_packed_corpus},
     {"sounds", build_sounds},
     {"config_corpus", build_config_corpus},
+    {"series", build_series},
 };
 
 int main(int argc, char **argv)
