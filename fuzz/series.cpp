@@ -2,6 +2,7 @@
 // be sound (its counts within bounds, every moto on a known track, its texts within their length),
 // and its rounds must rank over every moto it holds.
 #include "core/core.h"
+#include "core/stream.h"
 #include "fuzz/fuzz_support.h"
 #include "game/series.h"
 #include "track/track_load.h"

@@ -134,7 +134,7 @@ int read_series(Stream *s, const char *label, PointsSeries *series, Refusal *r)
     int n;
     if (!read_int(s, &n) || !read_text(s, text))
         return refuse(r, "no opponent count and skill");
-    if (n < 0 || n + 1 > SERIES_COLUMNS)
+    if (n < 0 || n >= SERIES_COLUMNS)
         return refuse(r, "opponent count out of range");
     series->opponent_count = n;
     series->robot_skill = skill_of(text);

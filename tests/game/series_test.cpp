@@ -91,6 +91,7 @@ TEST_F(SeriesTest, TheParseTable)
         {"159 opponents", "Cup 159 Expert " + points(159, 99) + " 0", 1, 2, 159, 0},
         {"160 opponents", "Cup 160 Expert " + points(160, 99) + " 0", 0, 0, 0, 0},
         {"a negative opponent count", "Cup -1 Expert 0", 0, 0, 0, 0},
+        {"the largest int of opponents", "Cup 2147483647 Expert 0", 0, 0, 0, 0},
         {"39 moto points", "Cup 1 Expert 5 1 " + moto("m", "valley", true, 39), 0, 0, 0, 0},
         {"an unknown track", "Cup 1 Expert 5 1 " + moto("m", "nowhere", true), 0, 0, 0, 0},
         {"a folder name is exact", "Cup 1 Expert 5 1 " + moto("m", "Valley", true), 0, 0, 0, 0},
@@ -167,6 +168,10 @@ struct Scored : SeriesTest {
     {
         return stream_capture([&](Stream *out) { series_write_standings(out, &s); });
     }
+    std::vector<int> ranks(int moto)
+    {
+        return std::vector<int>(s.events[moto].round_ranks, s.events[moto].round_ranks + s.opponent_count + 1);
+    }
     void read_standings(const std::string &text)
     {
         std::string path = data + "st";
@@ -186,22 +191,17 @@ TEST_F(Scored, ARoundOverTwoMotosRanksOnTheirSumWithTiesToTheSecondMoto)
     ASSERT_EQ(s.completed, 2);
     series_rank_rounds(&s);
     // Totals: column 0 25 + 22 = 47, column 1 22 + 23 = 45, player 23 + 25 = 48.
-    EXPECT_EQ(s.events[1].round_ranks[2], 0);
-    EXPECT_EQ(s.events[1].round_ranks[0], 1);
-    EXPECT_EQ(s.events[1].round_ranks[1], 2);
+    EXPECT_EQ(ranks(1), (std::vector<int>{1, 2, 0}));
     // Equal totals go to the better finish in the round's last moto: 25 + 22 = 47 against 22 + 25.
     read_standings("1 2 3 \n2 1 3 \n");
     series_rank_rounds(&s);
-    EXPECT_EQ(s.events[1].round_ranks[1], 0);
-    EXPECT_EQ(s.events[1].round_ranks[0], 1);
+    EXPECT_EQ(ranks(1), (std::vector<int>{1, 0, 2}));
     // The second round counts its own motos only: column 1 won round one by far, but the sums restart.
     read_standings("3 1 2 \n3 1 2 \n1 2 3 \n1 2 3 \n");
     ASSERT_EQ(s.completed, 4);
     series_rank_rounds(&s);
-    EXPECT_EQ(s.events[1].round_ranks[1], 0);
-    EXPECT_EQ(s.events[3].round_ranks[0], 0);
-    EXPECT_EQ(s.events[3].round_ranks[1], 1);
-    EXPECT_EQ(s.events[3].round_ranks[2], 2);
+    EXPECT_EQ(ranks(1), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(ranks(3), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(Scored, StandingsLinesAreTakenWhileComplete)
