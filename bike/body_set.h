@@ -23,6 +23,9 @@ void bike_restore_velocities(Bike *bike);
 // Places the bodies ticks ticks ahead of prev_positions along the frame's linear velocity, lifted so
 // that the lowest point of the rear tyre ring is not under g_terrain (no lift without a terrain).
 void bike_extrapolate(Bike *bike, int ticks);
+// 1 when every body of the bike has a finite position, rotation and velocity; else 0 with the first
+// body that has not in bad_body (when not null).
+int bike_bodies_finite(const Bike *bike, int *bad_body);
 
 // World positions of the left and right foot (on the pegs, dabbing on g_terrain, or loose after a
 // crash); the blend weights (0..1, how far each foot has left its peg) are written when not null.

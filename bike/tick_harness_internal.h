@@ -4,6 +4,7 @@
 // only, after bike_startup.
 #pragma once
 #include "bike/bike.h"
+#include "bike/body_set.h"
 #include "bike/collision_pass_internal.h"
 
 enum {
@@ -14,8 +15,6 @@ enum {
 // With HARNESS_CHECK_FINITE: 1 when every body is finite afterwards, else 0 with a message naming the
 // bike and body. Without it: 1. 0 with a message (nothing done) before bike_startup.
 int harness_tick(Bike *const *bikes, int count, int flags);
-// 1 when every body of the bike has a finite position, rotation and velocity.
-int bike_bodies_finite(const Bike *bike, int *bad_body);
 // Places a bike in its reset pose on g_terrain at (x, z) facing heading (a turn about world y; 0 faces
 // -z), its tyres just clear of the ground: lowered into it and then lifted in steps of 1/64 ft while
 // bike_collide_ground reports a contact, and the contact group emptied, as a race start does.

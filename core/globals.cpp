@@ -12,6 +12,7 @@ RunOptions run_options_defaults()
     o.xres = 640;
     o.yres = 480;
     o.verbose = 0;
+    o.practice = 0;
     o.immediate_mode = 0;
     o.roost_density = 1000;
     o.texture_detail = 0;

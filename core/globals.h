@@ -21,6 +21,7 @@ struct RunOptions {
     int xres, yres;            // the window size asked for ("@config", "--width", "--height"); in a
                                // window the frame loop keeps them at the client size
     int verbose;               // 1 with "--debug", 2 with "--super-debug"
+    int practice;              // 1 with "--practice": every computer rider tests new lines
     int immediate_mode;        // 1 with "--novertexarrays"
     int roost_density;         // percentage, 0..1000
     int texture_detail;        // 0..4 top mip levels dropped

@@ -17,3 +17,14 @@
 #include "game/standings.h"
 #include "game/results_file.h"
 #include "game/series.h"
+// The race start from a lineup with the computer riders' roster, the race tick, gate crossing and line
+// recording; the presentation's hooks of the race start.
+#include "game/roster.h"
+#include "game/race_start.h"
+#include "game/race_tick.h"
+#include "game/gate_crossing.h"
+#include "game/race_hooks.h"
+// Demos, the racing-line store and route planning, the computer rider.
+#include "game/demo.h"
+#include "game/racing_lines.h"
+#include "game/autopilot.h"

@@ -292,3 +292,27 @@ void sort_running_order(RunningOrderEntry *entries, int count)
             return running_order_sign(a, b) < 0;
         });
 }
+
+namespace {
+
+// 1 when the rider is off course at one of its positions max(1, passed - 3) .. passed.
+bool off_course_lately(const Bike *bike)
+{
+    int passed = bike_gates_passed(bike);
+    for (int i = passed - 3 > 1 ? passed - 3 : 1; i <= passed; i++)
+        if (is_off_course(bike, i))
+            return true;
+    return false;
+}
+
+} // namespace
+
+int rider_is_ghost(Bike *local, Bike *rider)
+{
+    if (g_race.running_order_count <= 1 ||
+        (double)(g_tick - g_bike_race.gate_drop_tick) * RACE_TICK_SECONDS < (double)g_off_course_bias)
+        return 0;
+    if (check_finished(local) || bike_gates_passed(local) < 1 || off_course_lately(local))
+        return 0;
+    return check_finished(rider) || bike_gates_passed(rider) == 0 || off_course_lately(rider);
+}

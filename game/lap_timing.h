@@ -51,6 +51,12 @@ int expected_span_time(int a, int b);
 // before i than off_course_bias seconds plus off_course_scale times the reference rider's time from
 // i - 1 to i (the first rider of the running order past i with both ticks). 0 without a reference.
 int is_off_course(const Bike *bike, int i);
+// The ghost rule of a server race: 1 when rider passes through the local rider (the local rider is
+// racing on course: not finished, past its first position and not off course at any of its last four
+// positions, while the running order holds more than one rider and off_course_bias seconds have run
+// since the gate drop; the other is finished, has passed no position, or is off course at one of its
+// last four). May mark either rider finished (check_finished).
+int rider_is_ghost(Bike *local, Bike *rider);
 // The running order: more positions passed first, then the earlier tick, then the lower slot. A
 // heap_sort compare function over RunningOrderEntry.
 int compare_running_order(const void *x, const void *y);

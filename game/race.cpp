@@ -2,6 +2,7 @@
 #include "game/race.h"
 
 #include "bike/race_link.h"
+#include "game/autopilot.h"
 #include "game/lap_timing.h"
 
 RaceState g_race;
@@ -19,11 +20,15 @@ void race_reset()
     g_race.timed_length = 0;
     g_race.laps = 0;
     g_race.halfway_lap = NOT_FIXED;
+    g_race.start_procedure_tick = START_PROCEDURE_TICK;
+    for (float &fall : g_race.start_gate_fall)
+        fall = 1.0f;
     for (int &kind : g_race.kinds)
         kind = RIDER_REPLAYED;
     g_race.running_order_count = 0;
     g_race.final_lap = NOT_FIXED;
     g_bike_race.check_finished = check_finished;
+    g_bike_race.find_line_target = find_line_target;
 }
 
 void race_set_length(int timed_length, int laps)

@@ -1,14 +1,18 @@
-// The race that race management runs: the rider kinds, the race length and its lap targets, the
-// running order, and the race rules' two settings. The rest of the race lives with the folders that
-// read it: the tick in g_tick (core/globals.h), the riders in g_riders (bike/packed_state.h), the gate
-// drop tick in g_bike_race (bike/race_link.h), the starting gate in g_track_timing (track/objects.h). The race start sets them; the race tick, the standings, drawing and the network
-// client read them. Main thread only.
+// The race that race management runs: the rider kinds, the race length and its lap targets, the start
+// procedure and the fall of the start gates, the running order, and the race rules' two settings. The
+// rest of the race lives with the folders that read it: the tick in g_tick (core/globals.h), the riders
+// in g_riders (bike/packed_state.h), the gate drop tick in g_bike_race (bike/race_link.h), the
+// starting gate's places in g_track_timing (track/objects.h). The race start sets them; the race tick,
+// the standings, drawing and the network client read them. Main thread only.
 #pragma once
 #include "game/shell.h"
 
 enum {
     NOT_FIXED = 1000000,          // a lap target or time that is not fixed yet
+    NEVER_TICK = -1000000,        // a tick that never happened
     TICKS_PER_SECOND = 128,
+    START_PROCEDURE_TICK = 640,   // 5 s: the start procedure begins
+    TIME_TRIAL_START_TICK = 38400, // 300 s: a time trial starts past the start procedure and the drop
     DEFAULT_SPAN_TICKS = 7680,    // 60 s: the expected time of a stretch nobody has ridden
 };
 // The length of a race tick in seconds.
@@ -34,6 +38,8 @@ struct RaceState {
     int laps;         // laps to ride (after the timed length)
     int halfway_lap;  // NOT_FIXED until known
     int final_lap;    // the last lap; NOT_FIXED until known
+    int start_procedure_tick;           // START_PROCEDURE_TICK: the start board and the riders key off it
+    float start_gate_fall[RIDER_SLOTS]; // per start place: 1 standing .. 0 fallen
     int kinds[RIDER_SLOTS];
     RunningOrderEntry running_order[RIDER_SLOTS];
     int running_order_count;
@@ -50,9 +56,9 @@ extern float g_off_course_scale; // 1.5
 // Puts both back to their defaults (at disconnect).
 void race_rules_reset();
 
-// Empties the race: every kind RIDER_REPLAYED, no running order, no length, the lap targets not fixed;
-// and links the bike code's finish rule (g_bike_race) to check_finished. The riders themselves are not
-// touched. The race starts so.
+// Empties the race: every kind RIDER_REPLAYED, no running order, no length, the lap targets not fixed,
+// every start gate standing; and links the bike code's race hooks (g_bike_race) to check_finished and
+// find_line_target. The riders themselves are not touched. The race starts so.
 void race_reset();
 // The race length of a new race: timed length and laps; a race of laps only (timed length 0) fixes its
 // halfway lap at (laps + 1) / 2 and its final lap at laps, a timed race leaves both NOT_FIXED.

@@ -32,7 +32,8 @@ int g_billboard_lookahead = 8;
 char g_default_track[DEFAULT_TRACK_BYTES] = "rabbithill";
 char g_server_history[SERVER_HISTORY_ENTRIES][SERVER_HISTORY_BYTES];
 
-NetLink g_net_link = {0, NO_RIDER, {}};
+NetLink g_net_link;
+static const int s_net_link_ready = (net_link_reset(), 1);
 
 int net_link_state_stale(int slot)
 {
@@ -43,7 +44,14 @@ int net_link_state_stale(int slot)
 
 int net_link_warm_up()
 {
-    return g_net_link.connected && g_net_link.local_slot == NO_RIDER;
+    return g_net_link.connected && g_net_link.start_place == NO_RIDER;
+}
+
+void net_link_reset()
+{
+    memset(&g_net_link, 0, sizeof g_net_link);
+    g_net_link.local_slot = NO_RIDER;
+    g_net_link.start_place = NO_RIDER;
 }
 
 void shell_reset()
@@ -68,7 +76,5 @@ void shell_reset()
     g_billboard_lookahead = 8;
     strcpy(g_default_track, "rabbithill");
     memset(g_server_history, 0, sizeof g_server_history);
-    g_net_link.connected = 0;
-    g_net_link.local_slot = NO_RIDER;
-    memset(g_net_link.last_state_tick, 0, sizeof g_net_link.last_state_tick);
+    net_link_reset();
 }

@@ -70,17 +70,35 @@ extern int g_billboard_lookahead;                       // 8
 extern char g_default_track[DEFAULT_TRACK_BYTES];       // "rabbithill"
 extern char g_server_history[SERVER_HISTORY_ENTRIES][SERVER_HISTORY_BYTES];
 
-// What the race server client publishes for race management.
+// A rider as a race start makes it: the bike model and the number shown, and the four skins (null for
+// the model's own). Texts live at least as long as the race start that reads them.
+struct RiderDescription {
+    const char *model;
+    const char *number;
+    const char *rider_body_skin, *head_skin, *bike_skin, *wheels_skin;
+};
+
+// What the race server client publishes for race management: the connection, the slot and start
+// place the server gave this client, the newest state tick received per slot, and the server's race
+// (its lineup table, gate drop, track folder and rider descriptions), which restart_race takes when it
+// is handed this record's lineup.
 struct NetLink {
     int connected;                     // 1 while joined to a race server
-    int local_slot;                    // the local rider's place; NO_RIDER in warm-up
+    int local_slot;                    // the rider slot the server gave this client; NO_RIDER = none
+    int start_place;                   // the local rider's start place; NO_RIDER = warm-up (not racing)
     int last_state_tick[RIDER_SLOTS];  // per slot, the tick of its newest received state
+    int lineup[RIDER_SLOTS];           // the client's lineup: 1 for the local slot, 5 for the others
+    int gate_drop_tick;                // the server's
+    const char *track;                 // the server's track folder (pooled), null = none
+    RiderDescription riders[RIDER_SLOTS]; // what the server sent for each slot
 };
 extern NetLink g_net_link;
 // 1 when connected and the slot's newest state is at least 1 s old at g_tick.
 int net_link_state_stale(int slot);
-// 1 when connected and the server gave the local rider no place (warm-up).
+// 1 when connected and the server gave the local rider no start place (warm-up).
 int net_link_warm_up();
+// Offline: not connected, no slot or place, every table cleared.
+void net_link_reset();
 
 // Puts every value above at its start-of-run default (the lists forgotten, not freed; the history
 // cleared).

@@ -79,7 +79,7 @@ struct RaceFixture {
         results_order_count = 0;
         g_tick = 0;
         g_bike_race.gate_drop_tick = 0;
-        g_net_link = NetLink{0, NO_RIDER, {}};
+        net_link_reset();
         set_track(3, 4);
     }
     ~RaceFixture()

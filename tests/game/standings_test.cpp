@@ -172,6 +172,7 @@ TEST_F(Standings, RidersWhoStoppedSendingDoNotHoldTheRaceOpenAndUnfinishedOnesAr
     race_set_length(0, 1); // the line of lap 1 is position 2
     g_net_link.connected = 1;
     g_net_link.local_slot = 0;
+    g_net_link.start_place = 0;
     add_rider(0, {100, 200, 300}, "5");
     g_race.kinds[0] = RIDER_LOCAL;
     add_rider(1, {110, 220}, "6");

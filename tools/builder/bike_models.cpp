@@ -10,7 +10,9 @@
 // Skin variants under skins/: crf450v2013-blue-std.png with its parts beside the plain ones
 // (crf450v2013_frame-blue.qm ...), crf450v2013-black-std.png with its parts in skins/, and variants of
 // the wheels, the rider body and the helmet; normal and specular maps for the crf450v2013 skins and the
-// wheels. Small pictures and coarse meshes keep the folder small; numbers are written with "%.5g".
+// wheels. The computer riders' skins: rider_body-alt1..3.png, rider_head-alt1..3.png, wheels-alt1..2.png
+// and <stem>-alt1..2.png for the stems of the roster's bikes (their plain parts serve them). Small
+// pictures and coarse meshes keep the folder small; numbers are written with "%.5g".
 #include "tools/builder/builder.h"
 #include "tools/builder/pictures.h"
 
@@ -476,6 +478,28 @@ bool write_bike_parts(const BuilderContext &ctx, const BikeInfo &i, const std::s
     return true;
 }
 
+// The skins the computer riders' roster names, each a variation of its plain skin's colours.
+bool write_roster_skins(const BuilderContext &ctx, int w)
+{
+    const Rgb shades[3] = {{230, 120, 20}, {20, 150, 170}, {120, 30, 160}};
+    bool ok = true;
+    for (int n = 1; n <= 3 && ok; n++) {
+        const std::string alt = "-alt" + std::to_string(n) + ".png";
+        const Rgb &c = shades[n - 1];
+        ok = write_png(ctx, "rider_body" + alt, w, skin_pixels(w, c, {250, 250, 250})) &&
+             write_png(ctx, "rider_head" + alt, w, skin_pixels(w, {245, 245, 245}, c));
+        if (n <= 2)
+            ok = ok && write_png(ctx, "wheels" + alt, w, skin_pixels(w, {40, 40, 40}, c));
+    }
+    for (const char *stem : {"kx125", "yz125", "cr125", "rm125", "crf250", "kx250f", "rmz250", "yz250f"}) {
+        const Make &m = make_of(stem);
+        for (int n = 1; n <= 2 && ok; n++)
+            ok = write_png(ctx, std::string(stem) + "-alt" + std::to_string(n) + ".png", w,
+                           skin_pixels(w, m.colour, shades[n - 1]), m.plate);
+    }
+    return ok;
+}
+
 } // namespace
 
 bool build_bike_models(const BuilderContext &ctx)
@@ -530,6 +554,7 @@ bool build_bike_models(const BuilderContext &ctx)
          write_png(ctx, "skins/rider_head-red-std.png", w, skin_pixels(w, {200, 20, 20}, {250, 250, 250}));
     ok = ok && write_png(ctx, "rider_body.png", w, skin_pixels(w, {30, 60, 200}, {250, 250, 250})) &&
          write_png(ctx, "skins/rider_body-black-std.png", w, skin_pixels(w, {25, 25, 25}, {240, 120, 0}));
+    ok = ok && write_roster_skins(ctx, w);
     return ok && builder_write_seed(ctx, "qm", "rider_body.qm", body.data(), body.size()) &&
            builder_write_seed(ctx, "qm", "front_wheel.qm", front.data(), front.size());
 }

@@ -1,4 +1,4 @@
-// Seeds of the ground-file, lighting, cameras and flaggers fuzz targets. The ground seeds come from a
+// Seeds of the ground-file, lighting, cameras, flaggers and racing-lines fuzz targets. The ground seeds come from a
 // small ground folder (N = 7) written by the program's own terrain_save_to into a scratch folder:
 // each seed is one selector byte (which file of the folder the rest replaces, as fuzz/terrain_hf.cpp
 // reads it) followed by that file's bytes.
@@ -98,5 +98,11 @@ bool build_track_corpus(const BuilderContext &ctx)
                     "[110 3 95] 3 1 @l1.png @l2.png @l3.png @l4.png\n"
                     "[205 0 190] 6 0.5 0 99 -5 1 #ff8000#@flag.png @alert.png\n[305 0 290] 6 0.5 2 -1 0 0 @f.png @a.png\n");
     ok = ok && seed(ctx, "track_flaggers", "short", "[1 2 3] [4 5 6] 1 1 0 @s0 @s1\n");
+    // Racing-line files of a track with four timed segments (fuzz/lines_file.cpp).
+    ok = ok && seed(ctx, "lines_file", "empty-segments", "ct03 4\n0\n0\n0\n0\n");
+    ok = ok && seed(ctx, "lines_file", "one-line",
+                    "ct03 4\n1\n3 500 1100 2 480 1000 980 2010 1\n[1 2 3] 30 0.1\n[4 2 6] -31 0\n[7 2 9] 32 -0.2\n0\n0\n0\n");
+    ok = ok && seed(ctx, "lines_file", "other-track", "ct03 7\n0\n");
+    ok = ok && seed(ctx, "lines_file", "huge-count", "ct03 4\n2147483647\n");
     return ok;
 }
