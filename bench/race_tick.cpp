@@ -5,7 +5,7 @@
 // lines do. Two baselines in the same run, on the same riders: the bike folder's tick harness (the
 // collision pass, the world step and the physics step without the game shell), and the world step
 // that race_step itself takes, timed inside it. Then restart_race of 20 riders on the loaded track
-// (no track load) against the bare making of the same riders: 20 bikes freed, created and placed.
+// (no track load) against the bare making of the same riders: 20 bikes freed and created.
 #include "bench/bench_home.h"
 #include "bench/bench_ode.h"
 
@@ -133,8 +133,8 @@ void BM_RestartRace20(benchmark::State &state)
 }
 BENCHMARK(BM_RestartRace20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor: the same 20 riders freed, made again and put on the ground.
-void BM_FreeCreatePlace20(benchmark::State &state)
+// The floor: the same 20 riders freed and made again, which no race start can leave out.
+void BM_FreeCreate20(benchmark::State &state)
 {
     int lineup[RIDER_SLOTS];
     race_harness_lineup(lineup, 20, 2);
@@ -145,13 +145,12 @@ void BM_FreeCreatePlace20(benchmark::State &state)
         for (int i = 0; i < 20; i++) {
             bike_free(bikes[i]);
             bikes[i] = bike_create("kx125", i, "20", nullptr, nullptr, nullptr, nullptr);
-            harness_place_bike(bikes[i], 100 + 6.0f * (float)(i % 8), 200 + 10.0f * (float)(i / 8), 0);
         }
     }
     for (Bike *b : bikes)
         bike_free(b);
 }
-BENCHMARK(BM_FreeCreatePlace20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FreeCreate20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -175,8 +174,8 @@ int main(int argc, char **argv)
                 r.time_ratio(what, ours, world);
                 printf("race tick, %d riders %s: %.2f us per rider\n", n, how, r.seconds(ours) * 1e6 / n);
             }
-        r.time_ratio("restart_race of 20 riders, against freeing, making and placing them",
-                     "BM_RestartRace20/real_time", "BM_FreeCreatePlace20/real_time");
+        r.time_ratio("restart_race of 20 riders, against freeing and making them",
+                     "BM_RestartRace20/real_time", "BM_FreeCreate20/real_time");
         race_harness_end();
     });
 }

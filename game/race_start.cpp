@@ -42,16 +42,31 @@ int lineup_code(int code)
     return (code >= LINEUP_EMPTY && code <= LINEUP_SERVER) || code >= LINEUP_NUMBERED ? code : LINEUP_EMPTY;
 }
 
+void race_free_rider(int slot)
+{
+    race_engine_sound_free(slot);
+    bike_free(g_riders[slot]);
+    g_riders[slot] = nullptr;
+    g_race.kinds[slot] = RIDER_REPLAYED;
+}
+
 void race_free_riders()
 {
     wexl_log("Deallocating bikes\n");
-    for (int slot = 0; slot < RIDER_SLOTS; slot++) {
-        race_engine_sound_free(slot);
-        bike_free(g_riders[slot]);
-        g_riders[slot] = nullptr;
-    }
+    for (int slot = 0; slot < RIDER_SLOTS; slot++)
+        race_free_rider(slot);
     g_race.running_order_count = 0;
     wexl_log("Finished deallocating bikes\n");
+}
+
+Bike *race_make_rider(int slot, const RiderDescription &d)
+{
+    Bike *bike = bike_create(race_model_alias(d.model), slot, d.number, d.rider_body_skin, d.head_skin,
+                             d.bike_skin, d.wheels_skin);
+    g_riders[slot] = bike;
+    if (bike)
+        race_engine_sound_setup(slot, bike, d.bike_skin);
+    return bike;
 }
 
 namespace {
@@ -138,6 +153,8 @@ void prepare_lineup(RaceStart *rs, const int *lineup)
         best_lap_ticks = last_lap_ticks = 0;
         g_tick = TIME_TRIAL_START_TICK;
     }
+    if (g_view_slot < 0 || g_view_slot >= RIDER_SLOTS)
+        g_view_slot = 0;
     int first = 0;
     while (first < RIDER_SLOTS && rs->codes[first] == LINEUP_EMPTY)
         first++;
@@ -239,14 +256,10 @@ void make_riders(RaceStart *rs)
             continue;
         float x, z, heading;
         race_start_place(start_place_of(rs, slot, code), &x, &z, &heading);
-        const RiderDescription &d = r.d;
-        Bike *bike = bike_create(race_model_alias(d.model), slot, d.number, d.rider_body_skin, d.head_skin,
-                                 d.bike_skin, d.wheels_skin);
+        Bike *bike = race_make_rider(slot, r.d);
         if (!bike)
             continue;
-        g_riders[slot] = bike;
         g_race.kinds[slot] = r.kind;
-        race_engine_sound_setup(slot, bike, d.bike_skin);
         race_drop_onto_ground(bike, x, z, heading);
         if (r.kind == RIDER_LOCAL) {
             const dReal *p = dBodyGetPosition(bike->bodies[BIKE_FRAME]);
@@ -367,12 +380,8 @@ void reset_local_rider()
     stop_demo_recording();
     g_demo_play_stream = nullptr;
     demo_rider_count = 0;
-    for (int slot = 1; slot < RIDER_SLOTS; slot++) {
-        race_engine_sound_free(slot);
-        bike_free(g_riders[slot]);
-        g_riders[slot] = nullptr;
-        g_race.kinds[slot] = RIDER_REPLAYED;
-    }
+    for (int slot = 1; slot < RIDER_SLOTS; slot++)
+        race_free_rider(slot);
     Bike *player = g_riders[0];
     const TrackTiming &t = g_track_timing;
     if (!player || t.checkpoint_count <= 0 || !t.lap_sequence)

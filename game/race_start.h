@@ -4,6 +4,8 @@
 #pragma once
 #include "game/race.h"
 
+struct Bike;
+
 // Lineup codes, one per rider slot.
 enum LineupCode {
     LINEUP_EMPTY = 0,              // the next demo rider while the playback demo has riders left
@@ -35,3 +37,8 @@ void reset_local_rider();
 // Frees every rider with its engine sound ("Deallocating bikes", "Finished deallocating bikes" in the
 // log); the running order empties. Shutdown calls it too.
 void race_free_riders();
+// Frees the rider of one slot with its engine sound; the slot is empty (kind RIDER_REPLAYED).
+void race_free_rider(int slot);
+// Makes the rider of a slot from its description (the model through race_model_alias) with its
+// engine sound: the bike, or null when it cannot be made (the slot stays empty).
+Bike *race_make_rider(int slot, const RiderDescription &d);

@@ -3,16 +3,13 @@
 // and the ghost and the recording start again from the lap line.
 #include "game/race_tick_internal.h"
 
-#include "bike/assembly.h"
 #include "bike/body_set.h"
 #include "bike/packed_state.h"
 #include "core/stream.h"
 #include "game/demo.h"
 #include "game/gate_crossing.h"
 #include "game/lap_timing.h"
-#include "game/race_hooks.h"
 #include "game/race_start.h"
-#include "game/roster.h"
 #include "game/standings.h"
 #include "track/objects.h"
 
@@ -72,29 +69,14 @@ void copy_demo(const char *from, const char *to)
     stream_save_commit(&save);
 }
 
-// Frees every rider but the player.
-void drop_other_riders()
-{
-    for (int slot = 1; slot < RIDER_SLOTS; slot++) {
-        race_engine_sound_free(slot);
-        bike_free(g_riders[slot]);
-        g_riders[slot] = nullptr;
-        g_race.kinds[slot] = RIDER_REPLAYED;
-    }
-}
-
 // The ghosts of the playback demo, from lap-sequence position p.
 void make_ghosts(int p)
 {
     int count = demo_rider_count < RIDER_SLOTS - 1 ? demo_rider_count : RIDER_SLOTS - 1;
     for (int k = 0; k < count; k++) {
-        const RiderDescription &d = g_demo_header.riders[k];
-        Bike *ghost = bike_create(race_model_alias(d.model), k + 1, d.number, d.rider_body_skin, d.head_skin,
-                                  d.bike_skin, d.wheels_skin);
+        Bike *ghost = race_make_rider(k + 1, g_demo_header.riders[k]);
         if (!ghost)
             continue;
-        g_riders[k + 1] = ghost;
-        race_engine_sound_setup(k + 1, ghost, d.bike_skin);
         bike_disable(ghost);
         bike_rewind_gates(ghost, p);
     }
@@ -114,7 +96,8 @@ void race_time_trial_laps(const int laps_before[2])
     close_demo_playback();
     stop_demo_recording();
     demo_rider_count = 0;
-    drop_other_riders();
+    for (int slot = 1; slot < RIDER_SLOTS; slot++)
+        race_free_rider(slot);
     if (g_track_timing.checkpoint_count <= 0)
         return;
     char fastlap[1200], lastlap[1200];

@@ -18,6 +18,8 @@
 #include "track/terrain.h"
 
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -450,6 +452,22 @@ TEST_F(TimeTrial, LapsArePromotedToTheFastestLap)
     EXPECT_GT(best_lap_ticks, 0);
     EXPECT_EQ(fastlap(), "second attempt");
     EXPECT_EQ(riders(), 1);
+    // A copy that cannot be saved keeps the fastest lap as it was, and says so.
+    set_lastlap("fourth attempt");
+    const std::string blocker = folder + "fastlap.kvdemo.tmp";
+    ASSERT_EQ(mkdir(blocker.c_str(), 0755), 0);
+    message_ring_clear();
+    for (int p = F; p < F + N; p++) {
+        put_on_checkpoint(player, p);
+        race_step();
+    }
+    rmdir(blocker.c_str());
+    EXPECT_GT(last_lap_ticks, 0);
+    EXPECT_EQ(fastlap(), "second attempt");
+    bool said = false;
+    for (const auto &slot : g_message_ring.slots)
+        said = said || strstr(slot, "fastlap.kvdemo") != nullptr;
+    EXPECT_TRUE(said);
 }
 
 TEST_F(TimeTrial, TheGhostsLapCanBeTheBest)
