@@ -30,18 +30,52 @@ static int compare_names(const char *a, const char *b)
 {
     const unsigned char *x = (const unsigned char *)a, *y = (const unsigned char *)b;
     for (;; x++, y++) {
+        // Equal bytes are equal in any case: only where they differ (or end) is the case folded.
+        if (*x == *y) {
+            if (*x == 0)
+                return 0;
+            continue;
+        }
         int cx = (signed char)lower(*x), cy = (signed char)lower(*y);
         if (cx != cy)
             return cx - cy;
-        if (cx == 0)
-            return 0;
     }
+}
+
+// The key of a name: its first 16 bytes after tolower, each as (signed value + 128), so that the
+// keys of two names order as the names' first 16 bytes do; the end of the name (128) is included and
+// what follows it is 0.
+static void name_key(const char *name, uint64_t key[2])
+{
+    unsigned char folded[16] = {};
+    for (int i = 0; i < 16; i++) {
+        unsigned char c = (unsigned char)name[i];
+        folded[i] = (unsigned char)((signed char)lower(c) + 128);
+        if (c == 0)
+            break;
+    }
+    for (int half = 0; half < 2; half++) {
+        uint64_t k = 0;
+        for (int i = 0; i < 8; i++)
+            k = k << 8 | folded[8 * half + i];
+        key[half] = k;
+    }
+}
+
+// Equal keys leave the names to be compared whole.
+static int compare_keyed_names(const FileIndexEntry *x, const FileIndexEntry *y)
+{
+    if (x->key[0] != y->key[0])
+        return x->key[0] < y->key[0] ? -1 : 1;
+    if (x->key[1] != y->key[1])
+        return x->key[1] < y->key[1] ? -1 : 1;
+    return compare_names(x->name, y->name);
 }
 
 int vfs_compare_entries(const void *a, const void *b)
 {
     const FileIndexEntry *x = (const FileIndexEntry *)a, *y = (const FileIndexEntry *)b;
-    int d = compare_names(x->name, y->name);
+    int d = compare_keyed_names(x, y);
     if (d)
         return d;
     if (x->source != y->source)
@@ -79,6 +113,7 @@ int vfs_add_entry(const FileIndexEntry *entry)
     ensure_index_array();
     FileIndexEntry e = *entry;
     e.order = s_scan_order++;
+    name_key(e.name, e.key);
     return grow_array_append(&g_file_index, &e);
 }
 
@@ -126,7 +161,7 @@ int vfs_scan_directory(const char *directory, int prefix_length, int source)
             free(path);
             continue;
         }
-        FileIndexEntry e = {path, path + prefix_length, 0, (int32_t)st.st_size, source, 0, 0};
+        FileIndexEntry e = {path, path + prefix_length, 0, (int32_t)st.st_size, source, 0, 0, {0, 0}};
         if (!vfs_add_entry(&e)) {
             free(path);
             ok = 0;

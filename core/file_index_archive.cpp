@@ -37,6 +37,18 @@ static void collapse_slashes(char *name)
     *out = 0;
 }
 
+// "Added \"<name>\"\n", put together without a format: an archive says it for each of its members.
+static void report_member(const char *name)
+{
+    static const char k_before[] = "Added \"", k_after[] = "\"\n";
+    char text[sizeof k_before + ARCHIVE_LINE_BYTES + sizeof k_after];
+    size_t n = strlen(name);
+    memcpy(text, k_before, sizeof k_before - 1);
+    memcpy(text + sizeof k_before - 1, name, n);
+    memcpy(text + sizeof k_before - 1 + n, k_after, sizeof k_after);
+    print_message(text);
+}
+
 void vfs_read_archive(const char *path, int source)
 {
     print_messagef("Indexing \"%s\"", path);
@@ -84,13 +96,13 @@ void vfs_read_archive(const char *path, int source)
             break;
         }
         collapse_slashes(copy);
-        FileIndexEntry e = {path, copy, 0, (int32_t)size, source, 1, 0};
+        FileIndexEntry e = {path, copy, 0, (int32_t)size, source, 1, 0, {0, 0}};
         if (!vfs_add_entry(&e)) {
             free(copy);
             problem = "strdup failed";
             break;
         }
-        print_messagef("Added \"%s\"\n", copy);
+        report_member(copy);
     }
     fclose(f);
     FileIndexEntry *entries = (FileIndexEntry *)g_file_index.data;

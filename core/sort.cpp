@@ -1,41 +1,98 @@
 // In-place heap sort and file-name suffixes.
 #include "core/core.h"
 
+#include <cstdint>
 #include <cstring>
 
-static void swap_bytes(char *a, char *b, int size)
-{
-    for (int i = 0; i < size; i++) {
-        char t = a[i];
-        a[i] = b[i];
-        b[i] = t;
-    }
-}
+namespace {
 
-static void sift_down(char *e, int p, int m, int size, int (*compare)(const void *, const void *))
+using Compare = int (*)(const void *, const void *);
+
+// Exchanges two entries of any size, eight bytes at a time and then the bytes left over.
+struct SwapAny {
+    size_t size;
+    void operator()(char *a, char *b) const
+    {
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t x, y;
+            memcpy(&x, a + i, 8);
+            memcpy(&y, b + i, 8);
+            memcpy(a + i, &y, 8);
+            memcpy(b + i, &x, 8);
+        }
+        for (; i < size; i++) {
+            char t = a[i];
+            a[i] = b[i];
+            b[i] = t;
+        }
+    }
+};
+
+// Exchanges two entries of a size known when compiling: one move each way.
+template <size_t N> struct SwapFixed {
+    size_t size = N;
+    void operator()(char *a, char *b) const
+    {
+        unsigned char t[N];
+        memcpy(t, a, N);
+        memcpy(a, b, N);
+        memcpy(b, t, N);
+    }
+};
+
+template <typename Swap> void sift_down(char *e, size_t p, size_t m, const Swap &swap, Compare compare)
 {
-    int k = 2 * p + 1;
+    const size_t size = swap.size;
+    size_t k = 2 * p + 1;
     while (k < m) {
-        if (k + 1 < m && compare(e + (size_t)(k + 1) * size, e + (size_t)k * size) > 0)
+        if (k + 1 < m && compare(e + (k + 1) * size, e + k * size) > 0)
             k++;
-        if (compare(e + (size_t)k * size, e + (size_t)p * size) <= 0)
+        if (compare(e + k * size, e + p * size) <= 0)
             return;
-        swap_bytes(e + (size_t)p * size, e + (size_t)k * size, size);
+        swap(e + p * size, e + k * size);
         p = k;
         k = 2 * k + 1;
     }
 }
 
+template <typename Swap> void sort_entries(char *e, size_t count, const Swap &swap, Compare compare)
+{
+    for (size_t i = count / 2; i-- > 0;)
+        sift_down(e, i, count, swap, compare);
+    for (size_t n = count - 1; n > 0; n--) {
+        swap(e, e + n * swap.size);
+        sift_down(e, 0, n, swap, compare);
+    }
+}
+
+} // namespace
+
 void heap_sort(void *base, int count, int size, int (*compare)(const void *, const void *))
 {
     char *e = (char *)base;
-    if (count < 2)
+    if (count < 2 || size <= 0)
         return;
-    for (int i = count / 2 - 1; i >= 0; i--)
-        sift_down(e, i, count, size, compare);
-    for (int n = count - 1; n > 0; n--) {
-        swap_bytes(e, e + (size_t)n * size, size);
-        sift_down(e, 0, n, size, compare);
+    // The common entry sizes get their own exchange; every size sorts in the same order.
+    switch (size) {
+    case 4:
+        return sort_entries(e, (size_t)count, SwapFixed<4>(), compare);
+    case 8:
+        return sort_entries(e, (size_t)count, SwapFixed<8>(), compare);
+    case 16:
+        return sort_entries(e, (size_t)count, SwapFixed<16>(), compare);
+    case 24:
+        return sort_entries(e, (size_t)count, SwapFixed<24>(), compare);
+    case 32:
+        return sort_entries(e, (size_t)count, SwapFixed<32>(), compare);
+    case 40:
+        return sort_entries(e, (size_t)count, SwapFixed<40>(), compare);
+    case 48:
+        return sort_entries(e, (size_t)count, SwapFixed<48>(), compare);
+    case 56:
+        return sort_entries(e, (size_t)count, SwapFixed<56>(), compare);
+    default:
+        return sort_entries(e, (size_t)count, SwapAny{(size_t)size}, compare);
     }
 }
 

@@ -158,6 +158,10 @@ struct FileIndexEntry {
     int32_t source;   // search folder index, or D + k for the members of the k-th archive
     int member;       // 1 for an archive member (name is its own copy, path is shared)
     int order;        // scan order, the last tie-break of the sort
+    // The first 16 bytes of the name in the sort's order, set by vfs_add_entry: each byte folded to
+    // lower case and biased so that unsigned order is the order of its signed value, the end of the
+    // name included and zeros after it, packed first byte highest.
+    uint64_t key[2];
 };
 
 extern GrowArray g_file_index; // of FileIndexEntry, sorted by vfs_compare_entries

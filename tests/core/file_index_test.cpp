@@ -1,11 +1,13 @@
 // The file index: scanning, archive reading and its messages, order and lookup, the unique-name
 // list, entry descriptions and the skin lister, over small fixture trees.
 #include "core/stream.h"
+#include "core/vfs_internal.h"
 #include "tests/support/folders.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -190,6 +192,52 @@ TEST_F(IndexTest, OrderLookupAndUniqueNames)
         unique.push_back(*n);
     std::vector<std::string> expected_unique = {"\xe9.txt", "a.TXT", "ab", "B.txt", "dup", "pack.saf", "sub/c.txt"};
     EXPECT_EQ(unique, expected_unique);
+}
+
+// The order written out plainly: signed bytes after tolower, the end included; then source, exact
+// bytes, scan order.
+int plain_order(const FileIndexEntry &x, const FileIndexEntry &y)
+{
+    for (size_t i = 0;; i++) {
+        int a = (signed char)tolower((unsigned char)x.name[i]), b = (signed char)tolower((unsigned char)y.name[i]);
+        if (a != b)
+            return a - b;
+        if (a == 0)
+            break;
+    }
+    if (x.source != y.source)
+        return x.source - y.source;
+    int d = strcmp(x.name, y.name);
+    return d ? d : x.order - y.order;
+}
+
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+// Names that part before, at and after the first 16 bytes (which the sort compares in one go), in
+// letter case, at bytes above 127 and at the end of the shorter name.
+TEST_F(IndexTest, EntryOrderAgreesWithThePlainComparisonAroundTheSixteenthByte)
+{
+    const char *names[] = {
+        "models/part12_3.txt", "models/part12_34.txt", "models/part12_34", "MODELS/PART12_34", "models/part12_3",
+        "models/part12_34x", "models/part12_34\xe9", "models/part12_3\xe9", "models/part12_3A", "models/part12_3a",
+        "models/part12_3b", "", "a", "A", "\xe9", "models/part12_34.txt2", "models/part12_34.TXT",
+        "abcdefgh", "abcdefghi", "abcdefg", "ABCDEFGH\x80", "abcdefgh\x7f",
+    };
+    std::vector<FileIndexEntry> entries;
+    for (int source = 0; source < 2; source++)
+        for (const char *n : names) {
+            char *path = strdup(n); // the index frees it
+            FileIndexEntry e = {path, path, 0, 0, source, 0, 0, {0, 0}};
+            ASSERT_TRUE(vfs_add_entry(&e));
+            entries.push_back(*entry(g_file_index.count - 1));
+        }
+    for (const FileIndexEntry &x : entries)
+        for (const FileIndexEntry &y : entries)
+            EXPECT_EQ(sign(vfs_compare_entries(&x, &y)), sign(plain_order(x, y)))
+                << "'" << x.name << "':" << x.source << " against '" << y.name << "':" << y.source;
 }
 
 TEST_F(IndexTest, ScanSkipsFolderLinksAndSpecialFiles)

@@ -96,6 +96,56 @@ TEST(HeapSort, MovesWholeRecords)
     }
 }
 
+// The sort swapping a byte at a time, as the entries were sorted before they moved whole: equal keys
+// must come out in the same places, for every record size.
+void byte_heap_sort(char *e, int count, int size, int (*compare)(const void *, const void *))
+{
+    auto swap = [&](int i, int k) {
+        for (int b = 0; b < size; b++)
+            std::swap(e[(size_t)i * size + b], e[(size_t)k * size + b]);
+    };
+    auto sift = [&](int p, int m) {
+        for (int k = 2 * p + 1; k < m; p = k, k = 2 * k + 1) {
+            if (k + 1 < m && compare(e + (size_t)(k + 1) * size, e + (size_t)k * size) > 0)
+                k++;
+            if (compare(e + (size_t)k * size, e + (size_t)p * size) <= 0)
+                return;
+            swap(p, k);
+        }
+    };
+    for (int i = count / 2 - 1; i >= 0; i--)
+        sift(i, count);
+    for (int n = count - 1; n > 0; n--) {
+        swap(0, n);
+        sift(0, n);
+    }
+}
+
+static int compare_first_byte(const void *a, const void *b)
+{
+    return *(const unsigned char *)a - *(const unsigned char *)b;
+}
+
+TEST(HeapSort, EqualKeysEndWhereTheByteSwappingSortPutThem)
+{
+    std::mt19937 gen(11);
+    for (int size : {1, 4, 8, 12, 16, 24, 32, 40, 48, 13, 72}) {
+        for (int count : {2, 3, 17, 300}) {
+            // Few distinct keys in the first byte, the rest of each record tells equal keys apart.
+            std::vector<char> v((size_t)count * size);
+            for (int i = 0; i < count; i++) {
+                v[(size_t)i * size] = (char)(gen() % 5);
+                for (int b = 1; b < size; b++)
+                    v[(size_t)i * size + b] = (char)(i * 7 + b);
+            }
+            std::vector<char> ref = v;
+            heap_sort(v.data(), count, size, compare_first_byte);
+            byte_heap_sort(ref.data(), count, size, compare_first_byte);
+            EXPECT_EQ(v, ref) << size << " bytes, " << count << " records";
+        }
+    }
+}
+
 TEST(ReplaceSuffix, Table)
 {
     struct Case {
