@@ -112,6 +112,15 @@ enum {
     VOICE_FINISHED = 0x10,
 };
 
+// The per-sample step of a voice: whole samples and a fraction in units of 2^-32, from its rate and
+// the output rate (rate 0 or below holds the position).
+struct MixerStep {
+    int64_t rate;
+    int64_t out;
+    uint32_t whole;
+    uint32_t frac;
+};
+
 // A voice of the mixer: the WexlSound of the mixing drivers.
 struct MixerVoice {
     SoundTag tag;
@@ -123,6 +132,11 @@ struct MixerVoice {
     int pan;      // -0x8000..0x7FFF
     uint8_t flags;
     SampleBlock *block;   // null once the voice's driver has closed
+    // The step for step_rate at step_output, made by the mixer when the rates change (not before the
+    // first mix: step_made 0).
+    MixerStep step;
+    int step_rate, step_output;
+    uint8_t step_made;
 };
 
 // A stopped voice for output with its own samples at the output rate: mixer_build_sound followed by

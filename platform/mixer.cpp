@@ -326,18 +326,9 @@ int mixer_write(MixerVoice *v, int n, const uint8_t *samples, int offset)
 
 // ---- Mixing ----
 
-// The per-sample step of a voice: whole samples and a fraction in units of 2^-32. A rate of 0 or below
-// holds the position.
-struct Step {
-    int64_t rate;
-    int64_t out;
-    uint32_t whole;
-    uint32_t frac;
-};
-
-static Step make_step(int rate, int out)
+static MixerStep make_step(int rate, int out)
 {
-    Step s;
+    MixerStep s;
     s.rate = rate > 0 ? rate : 0;
     s.out = out > 0 ? out : 1;
     s.whole = (uint32_t)(s.rate / s.out);
@@ -345,8 +336,20 @@ static Step make_step(int rate, int out)
     return s;
 }
 
+// The voice's step, made again only when its rate or the output rate has changed since the last one.
+static const MixerStep &voice_step(MixerVoice *v)
+{
+    if (!v->step_made || v->step_rate != v->rate || v->step_output != v->output_rate) {
+        v->step = make_step(v->rate, v->output_rate);
+        v->step_rate = v->rate;
+        v->step_output = v->output_rate;
+        v->step_made = 1;
+    }
+    return v->step;
+}
+
 // Output samples available from pos before it would pass the second-to-last sample.
-static int64_t available(const uint8_t *pos, const uint8_t *end, const Step &s)
+static int64_t available(const uint8_t *pos, const uint8_t *end, const MixerStep &s)
 {
     int64_t d = end - pos - 1;
     if (d <= 0)
@@ -357,7 +360,7 @@ static int64_t available(const uint8_t *pos, const uint8_t *end, const Step &s)
 }
 
 // Adds count scaled samples into out and advances the entry by count steps.
-static void mix_run(MixerEntry *e, const int8_t *table, int32_t *out, int count, const Step &s)
+static void mix_run(MixerEntry *e, const int8_t *table, int32_t *out, int count, const MixerStep &s)
 {
     uint8_t *p = e->pos;
     if (s.whole == 1 && s.frac == 0) {
@@ -384,7 +387,7 @@ static void mixer_mix_voice(MixerEntry *e, int32_t *buf, int count, bool audible
     MixerVoice *v = e->owner;
     uint8_t *start = sample_block_data(v->block);
     uint8_t *end = start + v->block->length;
-    Step s = make_step(v->rate, v->output_rate);
+    const MixerStep &s = voice_step(v);
 
     int target = audible && !(v->flags & VOICE_FINISHED) ? e->level : 0;
     int old = e->cur_level;
