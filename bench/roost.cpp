@@ -46,6 +46,8 @@ void setup_track()
     for (int k = 0; k < t->size; k++)
         for (int i = 0; i < t->size; i++)
             t->heights[(size_t)i + (size_t)t->size * (size_t)k] = (float)((i * 7 + k * 3) % 11) * 0.1f;
+    t->min_height = 0.0f;
+    t->max_height = 1.0f;
     track_objects_init();
     for (int i = 0; i < TRACK_ROOST_BILLBOARDS; i++)
         g_roost_billboards[i] = billboard_create(0, 0, 0, 1, 1, nullptr);

@@ -44,10 +44,11 @@ void retire(RoostParticle **link)
     g_roost_pool.active_count--;
 }
 
-// 1 when the particle has gone below the ground. Without a loaded ground nothing is below it.
+// 1 when the particle has gone below the ground. Without a loaded ground nothing is below it; above
+// the highest ground the height is not asked for.
 int below_ground(const RoostParticle *p)
 {
-    if (!g_terrain || !g_terrain->heights)
+    if (!g_terrain || !g_terrain->heights || terrain_above_all_ground(g_terrain, p->position[1]))
         return 0;
     return terrain_height_at(g_terrain, p->position[0], p->position[2]) > p->position[1];
 }

@@ -137,6 +137,8 @@ struct Terrain {
     float view_position[3];
     float view_params[3];
     float lod_tolerance;
+    // Every height lies between these two (the loader sets them from "terrain.hf", every writer
+    // widens them): the ground's vertical extent for culling and for terrain_above_all_ground.
     float max_height, min_height;
     float friction_value[TERRAIN_MAX_TILES][TILE_POINTS];
     float friction_key[TERRAIN_MAX_TILES][TILE_POINTS];
@@ -206,6 +208,10 @@ void terrain_reset(Terrain *terrain);
 // Ground height at world (x, z): the triangle of the cell under the point, diagonals alternating with
 // the cell's parity; outside the grid the edge samples continue.
 float terrain_height_at(const Terrain *terrain, float x, float z);
+// 1 when a point at height y is above terrain_height_at everywhere: above the highest of max_height
+// and min_height by more than the rounding of an interpolated height. A cheap test before asking for
+// the height; 0 when the bounds are not numbers.
+int terrain_above_all_ground(const Terrain *terrain, float y);
 // Upward, unnormalised normal of the ground triangle under (x, z); its y is spacing^2.
 void terrain_normal_at(const Terrain *terrain, float x, float z, float normal[3]);
 // Unit normal at height sample (i, k), from its eight neighbours (reads clamped to the grid).

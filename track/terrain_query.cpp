@@ -92,6 +92,17 @@ float terrain_height_at(const Terrain *t, float x, float z)
     return h + g.fx * (hx - h) + g.fz * (hz - h);
 }
 
+int terrain_above_all_ground(const Terrain *t, float y)
+{
+    // The height of a triangle is its corners' weighted sum with weights in 0..1 adding to 1, so it
+    // passes the highest sample only by its few roundings, each well under 2^-20 of the heights'
+    // magnitudes; 2^-16 of them is kept as the margin. The bounds may stand either way round.
+    float top = t->max_height > t->min_height ? t->max_height : t->min_height;
+    float bottom = t->max_height > t->min_height ? t->min_height : t->max_height;
+    float margin = (std::fabs(top) + std::fabs(bottom)) * (1.0f / 65536.0f);
+    return y > top + margin ? 1 : 0;
+}
+
 void terrain_normal_at(const Terrain *t, float x, float z, float normal[3])
 {
     GroundTriangle g = ground_triangle(t, x, z);

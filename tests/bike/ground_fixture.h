@@ -47,12 +47,17 @@ struct GroundTest : ::testing::Test {
     }
 
     float &h(int i, int k) { return t->heights[(size_t)i + (size_t)t->size * (size_t)k]; }
-    // Height as a function of the sample's world x and z.
+    // Height as a function of the sample's world x and z; the terrain's height bounds follow, as a
+    // loaded ground's do.
     template <class F> void shape(F height)
     {
+        t->max_height = t->min_height = height(0.0f, 0.0f);
         for (int k = 0; k < t->size; k++)
-            for (int i = 0; i < t->size; i++)
-                h(i, k) = height(i * t->spacing, k * t->spacing);
+            for (int i = 0; i < t->size; i++) {
+                float y = h(i, k) = height(i * t->spacing, k * t->spacing);
+                t->max_height = y > t->max_height ? y : t->max_height;
+                t->min_height = y < t->min_height ? y : t->min_height;
+            }
     }
     void flat(float y) { shape([y](float, float) { return y; }); }
     // Rising by rise feet per foot of x.

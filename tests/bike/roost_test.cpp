@@ -9,6 +9,7 @@
 #include "tests/bike/ride_fixture.h"
 #include "track/objects_internal.h"
 #include "bike/roost_internal.h"
+#include "track/terrain_lod.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,43 @@ TEST_F(RoostTest, AParticleBelowTheGroundStaysUntilItFalls)
     EXPECT_EQ(billboard(0)->texture, 0u);
     EXPECT_EQ(g_roost_pool.free_list, &particle(0));
     EXPECT_EQ(g_roost_pool.active, nullptr);
+}
+
+// Particles thrown from above the highest ground land where the ground is, also over a hill that the
+// wheels' dirt raised above the loaded ground's highest point: each is retired on the first tick it is
+// falling and below terrain_height_at, never earlier or later.
+TEST_F(RoostTest, ParticlesFromAboveTheHighestGroundLandWhereTheGroundIs)
+{
+    slope(0.02f); // -2.56 .. 7.68 ft
+    ASSERT_EQ(terrain_relight_area(t, 150, 150, 20, 40), 1);
+    ASSERT_GT(terrain_height_at(t, 150, 150), 40.0f) << "the hill stands above the old highest point";
+    RoostType &r = spray(0, 1, 1);
+    r.drag = 0.5f;
+    for (int i = 0; i < 40; i++) {
+        const float p[3] = {120.0f + 1.5f * (float)i, 50.0f + (float)(i % 7), 140.0f + (float)(i % 5) * 4.0f};
+        const float v[3] = {2.0f, 3.0f - (float)(i % 4) * 4.0f, -1.0f};
+        ASSERT_EQ(spawn_roost_particle(p, v, &r), 1);
+    }
+    auto is_active = [](const RoostParticle *p) {
+        for (const RoostParticle *q = g_roost_pool.active; q; q = q->next)
+            if (q == p)
+                return true;
+        return false;
+    };
+    for (int tick = 0; tick < 2000 && active() > 0; tick++) {
+        std::vector<RoostParticle *> before;
+        for (RoostParticle *q = g_roost_pool.active; q; q = q->next)
+            before.push_back(q);
+        step_roost_particles();
+        for (RoostParticle *q : before) {
+            float ground = terrain_height_at(t, q->position[0], q->position[2]);
+            if (is_active(q))
+                EXPECT_FALSE(q->velocity[1] < 0.0f && ground > q->position[1]) << "tick " << tick << " missed a landing";
+            else
+                EXPECT_TRUE(q->velocity[1] < 0.0f && ground > q->position[1]) << "tick " << tick << " landed in the air";
+        }
+    }
+    EXPECT_EQ(active(), 0);
 }
 
 TEST_F(RoostTest, AParticleThatStopsBeingFiniteIsRetired)
