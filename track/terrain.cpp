@@ -36,49 +36,111 @@ int terrain_set_dimensions(Terrain *t, int level, float spacing)
     return 1;
 }
 
-static void *zeroed(size_t bytes)
+namespace {
+
+// The arrays of terrain_allocate_grids, by detail level.
+struct Grids {
+    float *heights, *lod_error, *lod_error_next;
+    uint8_t *shading, *shadows, *tilemap, *quadtree_bits, *atlas_dirty;
+    int *block_stamps;
+};
+
+// The grids of the terrain freed last, kept with their level for the next terrain of the same level:
+// a track change frees the track and loads the next, and fresh memory of tens of megabytes costs
+// more to fault in than to clear.
+Grids s_kept;
+int s_kept_level = -1;
+
+size_t grid_samples(int n) { return terrain_sample_count(n); }
+size_t grid_nodes(int n) { return terrain_quadtree_nodes(n); }
+size_t grid_blocks(int n) { return (size_t)terrain_blocks_side(n) * (size_t)terrain_blocks_side(n); }
+size_t grid_atlas_bytes(int n)
 {
-    void *p = alloc_or_exit(bytes);
+    size_t atlas = (size_t)terrain_atlas_side(n) * (size_t)terrain_atlas_side(n);
+    return (atlas + 7) / 8;
+}
+
+void free_grids(Grids *g)
+{
+    free(g->heights);
+    free(g->lod_error);
+    free(g->lod_error_next);
+    free(g->shading);
+    free(g->shadows);
+    free(g->tilemap);
+    free(g->quadtree_bits);
+    free(g->atlas_dirty);
+    free(g->block_stamps);
+    *g = Grids{};
+}
+
+Grids take_grids(Terrain *t)
+{
+    Grids g = {t->heights, t->lod_error, t->lod_error_next, t->shading, t->shadows,
+               t->tilemap, t->quadtree_bits, t->atlas_dirty, t->block_stamps};
+    t->heights = t->lod_error = t->lod_error_next = nullptr;
+    t->shading = t->shadows = t->tilemap = t->quadtree_bits = t->atlas_dirty = nullptr;
+    t->block_stamps = nullptr;
+    return g;
+}
+
+void *reuse_zeroed(void *kept, size_t bytes)
+{
+    void *p = kept ? kept : alloc_or_exit(bytes);
     memset(p, 0, bytes);
     return p;
 }
 
+} // namespace
+
 void terrain_free_grids(Terrain *t)
 {
-    free(t->heights);
-    free(t->lod_error);
-    free(t->lod_error_next);
-    free(t->shading);
     free(t->normal_map);
-    free(t->shadows);
-    free(t->tilemap);
-    free(t->quadtree_bits);
-    free(t->atlas_dirty);
-    free(t->block_stamps);
-    t->heights = t->lod_error = t->lod_error_next = nullptr;
-    t->shading = t->normal_map = t->shadows = t->tilemap = t->quadtree_bits = t->atlas_dirty = nullptr;
-    t->block_stamps = nullptr;
+    t->normal_map = nullptr;
+    int n = t->grids_level;
+    t->grids_level = -1;
+    Grids g = take_grids(t);
+    if (!g.heights || n < TERRAIN_MIN_LEVEL || n > TERRAIN_MAX_LEVEL) {
+        free_grids(&g);
+        return;
+    }
+    // A whole set of one level is kept; the one kept before goes.
+    free_grids(&s_kept);
+    s_kept = g;
+    s_kept_level = n;
+}
+
+void terrain_drop_kept_grids()
+{
+    free_grids(&s_kept);
+    s_kept_level = -1;
 }
 
 void terrain_allocate_grids(Terrain *t)
 {
     terrain_free_grids(t);
     int n = t->detail_level;
-    size_t samples = terrain_sample_count(n);
-    size_t nodes = terrain_quadtree_nodes(n);
-    size_t blocks = (size_t)terrain_blocks_side(n) * (size_t)terrain_blocks_side(n);
-    size_t atlas = (size_t)terrain_atlas_side(n) * (size_t)terrain_atlas_side(n);
-    t->heights = (float *)zeroed(samples * sizeof(float));
-    t->shading = (uint8_t *)zeroed(samples * 3);
-    t->shadows = (uint8_t *)zeroed(samples);
-    t->tilemap = (uint8_t *)zeroed(terrain_tilemap_bytes(n));
-    t->quadtree_bits = (uint8_t *)zeroed(terrain_quadtree_bit_bytes(n));
-    t->lod_error = (float *)zeroed(nodes * sizeof(float));
-    t->lod_error_next = (float *)zeroed(nodes * sizeof(float));
-    t->atlas_dirty = (uint8_t *)zeroed((atlas + 7) / 8);
-    t->block_stamps = (int *)alloc_or_exit(blocks * sizeof(int));
+    Grids kept = {};
+    if (s_kept_level == n) {
+        kept = s_kept;
+        s_kept = Grids{};
+    } else {
+        terrain_drop_kept_grids();
+    }
+    s_kept_level = -1;
+    size_t samples = grid_samples(n), nodes = grid_nodes(n), blocks = grid_blocks(n);
+    t->heights = (float *)reuse_zeroed(kept.heights, samples * sizeof(float));
+    t->shading = (uint8_t *)reuse_zeroed(kept.shading, samples * 3);
+    t->shadows = (uint8_t *)reuse_zeroed(kept.shadows, samples);
+    t->tilemap = (uint8_t *)reuse_zeroed(kept.tilemap, terrain_tilemap_bytes(n));
+    t->quadtree_bits = (uint8_t *)reuse_zeroed(kept.quadtree_bits, terrain_quadtree_bit_bytes(n));
+    t->lod_error = (float *)reuse_zeroed(kept.lod_error, nodes * sizeof(float));
+    t->lod_error_next = (float *)reuse_zeroed(kept.lod_error_next, nodes * sizeof(float));
+    t->atlas_dirty = (uint8_t *)reuse_zeroed(kept.atlas_dirty, grid_atlas_bytes(n));
+    t->block_stamps = kept.block_stamps ? kept.block_stamps : (int *)alloc_or_exit(blocks * sizeof(int));
     for (size_t i = 0; i < blocks; i++)
         t->block_stamps[i] = -1;
+    t->grids_level = n;
 }
 
 void terrain_reset(Terrain *t)
@@ -87,6 +149,7 @@ void terrain_reset(Terrain *t)
     t->atlas_textures = nullptr;
     t->shading = t->normal_map = t->shadows = t->tilemap = t->quadtree_bits = t->atlas_dirty = nullptr;
     t->block_stamps = nullptr;
+    t->grids_level = -1;
     t->decals.data = nullptr;
     t->decals.count = t->decals.capacity = 0;
     t->block_textures = t->block_normal_textures = t->block_specular_textures = nullptr;

@@ -108,6 +108,7 @@ struct Terrain {
     float *heights;              // S x S, sample (i, k) at i + S*k, at world (i*spacing, k*spacing)
     float *lod_error;            // one per quadtree node, in use
     float *lod_error_next;       // one per quadtree node, being recomputed
+    int grids_level;             // the detail level the arrays above were allocated for, -1 for none
     unsigned *atlas_textures;    // V x V low-detail atlas textures (render modes 2 and 3)
     uint8_t *shading;            // S x S x 3, 128 = full brightness
     uint8_t *normal_map;         // S x S x 3 or null
@@ -195,10 +196,15 @@ inline size_t terrain_quadtree_bit_bytes(int level) { return (terrain_quadtree_n
 int terrain_set_dimensions(Terrain *terrain, int level, float spacing);
 // Allocates the per-sample and per-tile arrays for the dimensions set (heights and shading zeroed,
 // tilemap zeroed, shadows zeroed, LOD buffers and bits, block stamps at -1, atlas marks); frees any
-// held before. Textures and decals are not touched.
+// held before (the set kept by terrain_free_grids is used again when its level is this one).
+// Textures and decals are not touched.
 void terrain_allocate_grids(Terrain *terrain);
-// Frees the arrays of terrain_allocate_grids and nulls them.
+// Frees the arrays of terrain_allocate_grids and nulls them. The last set freed is kept (one set, for
+// its detail level) and handed, cleared, to the next terrain_allocate_grids of the same level, so a
+// track change to a track of the same size does not fault in fresh memory.
 void terrain_free_grids(Terrain *terrain);
+// Frees the kept set, if any (at shut-down, or to give the memory back).
+void terrain_drop_kept_grids();
 // The state before the first load: arrays null, textures 0, block_size 128, ring centre nowhere, the
 // flags 0 (textures are forgotten, not deleted).
 void terrain_reset(Terrain *terrain);

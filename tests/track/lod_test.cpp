@@ -72,6 +72,13 @@ TEST_F(LodTest, ResumedPassesGiveTheBitsOfOnePass)
 {
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
         randomise(seed);
+        if (seed == 4) {
+            // Heights that are not numbers: every way of measuring leaves their deviations out alike.
+            h(3, 5) = k_nan;
+            h(64, 64) = k_nan;
+            h(101, 7) = k_nan;
+            h(200, 200) = k_nan;
+        }
         terrain_lod_init(t);
         ASSERT_EQ(terrain_update_lod(t, TERRAIN_LOD_NO_BUDGET), 1);
         std::vector<float> whole = errors();

@@ -4,6 +4,7 @@
 #include "track/terrain_internal.h"
 
 #include <cfloat>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -91,6 +92,66 @@ TEST(TerrainSizes, ResetState)
     EXPECT_EQ(t->block_size, 128);
     EXPECT_EQ(t->ring_centre_x, -1000000);
     EXPECT_EQ(t->ring_centre_z, -1000000);
+}
+
+// The grids freed last are handed to the next allocation of their level, cleared as fresh ones are;
+// a level changed between allocating and freeing, or another level asked for, never gets them.
+TEST(TerrainSizes, FreedGridsServeTheNextAllocationOfTheirLevel)
+{
+    std::unique_ptr<Terrain> a(new Terrain()), b(new Terrain());
+    terrain_reset(a.get());
+    terrain_reset(b.get());
+    auto fill = [](Terrain *t) {
+        size_t samples = terrain_sample_count(t->detail_level), nodes = terrain_quadtree_nodes(t->detail_level);
+        for (size_t i = 0; i < samples; i++)
+            t->heights[i] = 9.0f;
+        memset(t->shading, 7, samples * 3);
+        memset(t->shadows, 7, samples);
+        memset(t->tilemap, 7, terrain_tilemap_bytes(t->detail_level));
+        memset(t->quadtree_bits, 7, terrain_quadtree_bit_bytes(t->detail_level));
+        for (size_t i = 0; i < nodes; i++)
+            t->lod_error[i] = t->lod_error_next[i] = 9.0f;
+        t->atlas_dirty[0] = 7;
+        t->block_stamps[0] = 5;
+    };
+    auto expect_fresh = [](Terrain *t, const char *what) {
+        size_t samples = terrain_sample_count(t->detail_level), nodes = terrain_quadtree_nodes(t->detail_level);
+        size_t blocks = (size_t)terrain_blocks_side(t->detail_level) * terrain_blocks_side(t->detail_level);
+        for (size_t i = 0; i < samples; i++)
+            ASSERT_EQ(t->heights[i], 0.0f) << what;
+        for (size_t i = 0; i < samples * 3; i++)
+            ASSERT_EQ(t->shading[i], 0) << what;
+        for (size_t i = 0; i < samples; i++)
+            ASSERT_EQ(t->shadows[i], 0) << what;
+        for (size_t i = 0; i < terrain_tilemap_bytes(t->detail_level); i++)
+            ASSERT_EQ(t->tilemap[i], 0) << what;
+        for (size_t i = 0; i < terrain_quadtree_bit_bytes(t->detail_level); i++)
+            ASSERT_EQ(t->quadtree_bits[i], 0) << what;
+        for (size_t i = 0; i < nodes; i++)
+            ASSERT_TRUE(t->lod_error[i] == 0.0f && t->lod_error_next[i] == 0.0f) << what;
+        EXPECT_EQ(t->atlas_dirty[0], 0) << what;
+        for (size_t i = 0; i < blocks; i++)
+            ASSERT_EQ(t->block_stamps[i], -1) << what;
+    };
+    ASSERT_TRUE(terrain_set_dimensions(a.get(), 8, 2.0f));
+    terrain_allocate_grids(a.get());
+    fill(a.get());
+    const float *heights = a->heights;
+    terrain_free_grids(a.get());
+    EXPECT_EQ(a->heights, nullptr);
+    ASSERT_TRUE(terrain_set_dimensions(b.get(), 8, 3.0f));
+    terrain_allocate_grids(b.get());
+    EXPECT_EQ(b->heights, heights) << "the same level takes the kept set";
+    expect_fresh(b.get(), "kept set");
+    // Freed with its level changed since the allocation: kept for the level it was made for.
+    fill(b.get());
+    ASSERT_TRUE(terrain_set_dimensions(b.get(), 9, 2.0f));
+    terrain_free_grids(b.get());
+    ASSERT_TRUE(terrain_set_dimensions(a.get(), 9, 2.0f));
+    terrain_allocate_grids(a.get());
+    expect_fresh(a.get(), "another level");
+    terrain_free_grids(a.get());
+    terrain_drop_kept_grids();
 }
 
 // Flat ground of height 3.5: every query, anywhere, finite or not.
