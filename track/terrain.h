@@ -203,7 +203,7 @@ void terrain_allocate_grids(Terrain *terrain);
 // its detail level) and handed, cleared, to the next terrain_allocate_grids of the same level, so a
 // track change to a track of the same size does not fault in fresh memory.
 void terrain_free_grids(Terrain *terrain);
-// Frees the kept set, if any (at shut-down, or to give the memory back).
+// Frees the kept set, if any (track_shutdown does, and anything that wants the memory back).
 void terrain_drop_kept_grids();
 // The state before the first load: arrays null, textures 0, block_size 128, ring centre nowhere, the
 // flags 0 (textures are forgotten, not deleted).

@@ -46,6 +46,7 @@ void track_shutdown()
     track_folders_free();
     statue_merge_buffers_free();
     shape_cache_free();
+    terrain_drop_kept_grids();
     g_terrain = nullptr;
     s_started = 0;
 }
