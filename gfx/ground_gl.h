@@ -31,6 +31,8 @@ int gl_ground_begin_target(unsigned framebuffer, unsigned texture, int T, unsign
 // builds its levels; without one binds texture and copies the T x T corner of the frame buffer into
 // its level 0. Depth writes on again in both cases.
 void gl_ground_finish_target(int framebuffer_object, unsigned texture, int T, int mipmaps);
+// Waits until the driver has carried out every call made so far (glFinish).
+void gl_ground_wait();
 
 // --- Pass state ---
 

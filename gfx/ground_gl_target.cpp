@@ -69,6 +69,12 @@ void gl_ground_finish_target(int framebuffer_object, unsigned texture, int T, in
     glDepthMask(GL_TRUE);
 }
 
+void gl_ground_wait()
+{
+    if (gl_in_use())
+        glFinish();
+}
+
 unsigned gl_ground_create_framebuffer()
 {
     if (!framebuffers() || !g_gl_procs.glGenFramebuffersEXT)

@@ -8,7 +8,11 @@
 // is one colour render and, with a normal map, a normal and a specular render of the same square, in
 // render mode 1 by the software compositor (ground_compose_block), in mode 2 drawn into the frame
 // buffer and copied, in mode 3 drawn into the framebuffer object. A build whose framebuffer object is
-// incomplete keeps its mark and is tried again at the next update.
+// incomplete keeps its mark and is tried again at the next update. In modes 2 and 3 each render waits
+// on the driver for its copy or its smaller levels, so the renders are spread over the updates: each
+// update spends about GROUND_FRAME_BUDGET_US on them (track/ground_draw_internal.h), a build goes on at
+// the next update where it stopped, and its square shows the new picture once its last render is made
+// (the same picture as a build made whole); the order of the builds is the same in every mode.
 //
 // Terrain. terrain_draw draws the height field as a restricted quadtree of triangle fans: nodes are
 // refined from the level-of-detail errors (track/terrain_lod.h) and a forced neighbourhood around the

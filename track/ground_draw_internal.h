@@ -12,6 +12,7 @@
 struct GroundGlOps {
     int (*begin_target)(unsigned framebuffer, unsigned texture, int T, unsigned *status);
     void (*finish_target)(int framebuffer_object, unsigned texture, int T, int mipmaps);
+    void (*wait)();
     void (*blend)(int mode);
     void (*texturing)(int on);
     void (*tex_env)(int mode);
@@ -47,6 +48,17 @@ extern int g_ground_workaround;
 // kind (0 a finest block, 1 + level for a ring cell). Null by default.
 extern void (*g_ground_build_observer)(int kind, int x, int z, int size);
 
+// The render time (microseconds) that each ground_update_textures of render modes 2 and 3 may spend
+// on the renders of its builds, on average: an update renders while the time left to it is above 0,
+// its renders are paid from it, and each update adds the budget to what is left, up to one budget.
+// 0 or less: no limit (every build chosen is made whole in its update, as render mode 1 does).
+enum { GROUND_FRAME_BUDGET_US = 1000 };
+extern int g_ground_frame_budget_us;
+// The clock the renders are timed with, in microseconds (the steady clock; tests put their own here).
+extern int64_t (*g_ground_clock_us)();
+// 1 while a build of the GL modes has renders left for the next updates.
+int ground_build_under_way(const Terrain *terrain);
+
 // --- The pieces of ground_update_textures and terrain_draw ---
 
 // The camera's height cell along one axis: floor(coordinate / spacing), clamped in float to
@@ -75,6 +87,11 @@ void ground_set_atlas_matrix(Terrain *terrain, int x, int z, int size);
 // Builds the colour (and with a normal map the normal and specular) texture of one square in the
 // terrain's render mode. 1 when every render reached its texture.
 int ground_build_square(Terrain *terrain, const unsigned textures[3], int x, int z, int size);
+// The renders of one square's build in render modes 2 and 3: 3 with a normal map, else 1.
+int ground_build_renders(const Terrain *terrain);
+// One of them (0 colour, 1 normal, 2 specular) into textures[render]; 1 when it reached its texture,
+// 0 when the target failed or the render does not exist in this mode.
+int ground_build_render(Terrain *terrain, const unsigned textures[3], int x, int z, int size, int render);
 // Ring moves: permutes the ring textures of every level for the ring centre moving from (old_x,
 // old_z) (TERRAIN_RING_NOWHERE: placed nowhere) to the terrain's ring centre; built flags and stamps
 // follow the cells that stay in the ring and are 0 for the cells that entered.

@@ -11,6 +11,7 @@ GroundGlOps ground_gl_default_ops()
     GroundGlOps ops;
     ops.begin_target = gl_ground_begin_target;
     ops.finish_target = gl_ground_finish_target;
+    ops.wait = gl_ground_wait;
     ops.blend = gl_ground_blend;
     ops.texturing = gl_ground_texturing;
     ops.tex_env = gl_ground_tex_env;
@@ -59,6 +60,7 @@ GroundGlOps ground_gl_null_ops()
     GroundGlOps ops;
     ops.begin_target = null_begin_target;
     ops.finish_target = null_finish_target;
+    ops.wait = null_void;
     ops.blend = null_int;
     ops.texturing = null_int;
     ops.tex_env = null_int;

@@ -11,6 +11,8 @@
 #include "track/terrain_lod.h"
 #include "track/terrain_internal.h"
 
+#include <cstdlib>
+
 namespace {
 
 // The world rectangle of a square of tiles.
@@ -112,21 +114,40 @@ void ground_draw_block_colour(Terrain *t, int x, int z, int size)
     g_ground_gl.texturing(1);
     g_ground_gl.tex_env(GL_GROUND_ENV_DECAL);
     g_ground_gl.colour(1.0f, 1.0f, 1.0f);
+    // The tile cells do not overlap and nothing blends, so the order they are drawn in does not
+    // change a texel: they go one texture at a time (cells of a tile in rows, then columns; the tiles in
+    // the order the square first shows them), each texture bound once and its cells in one batch.
+    static int block_cells[64 * 64];
+    static int first_at[TERRAIN_MAX_TILES], count[TERRAIN_MAX_TILES], next[TERRAIN_MAX_TILES];
+    const int total = size > 0 ? size * size : 0;
+    int *cells = total <= 64 * 64 ? block_cells : (int *)alloc_or_exit((size_t)total * sizeof(int));
+    int order[TERRAIN_MAX_TILES], tiles = 0;
+    for (int k = 0; k < TERRAIN_MAX_TILES; k++)
+        count[k] = 0;
+    for (int c = 0; c < total; c++) {
+        int tile = t->tilemap[(size_t)(x + c % size) + (size_t)side * (size_t)(z + c / size)];
+        if (count[tile]++ == 0)
+            order[tiles++] = tile;
+    }
+    for (int k = 0, at = 0; k < tiles; k++) {
+        first_at[order[k]] = next[order[k]] = at;
+        at += count[order[k]];
+    }
+    for (int c = 0; c < total; c++) {
+        int tile = t->tilemap[(size_t)(x + c % size) + (size_t)side * (size_t)(z + c / size)];
+        cells[next[tile]++] = c;
+    }
     unsigned bound = 0;
-    bool first = true, open = false;
-    for (int cz = 0; cz < size; cz++) {
-        for (int cx = 0; cx < size; cx++) {
-            int tile = t->tilemap[(size_t)(x + cx) + (size_t)side * (size_t)(z + cz)];
-            unsigned tex = t->tile_textures[tile];
-            if (first || tex != bound) {
-                if (open)
-                    g_ground_gl.quads_end();
-                g_ground_gl.bind(tex);
-                bound = tex;
-                first = false;
-                g_ground_gl.quads_begin();
-                open = true;
-            }
+    for (int k = 0; k < tiles; k++) {
+        int tile = order[k];
+        unsigned tex = t->tile_textures[tile];
+        if (k == 0 || tex != bound) {
+            g_ground_gl.bind(tex);
+            bound = tex;
+        }
+        g_ground_gl.quads_begin();
+        for (int i = first_at[tile]; i < first_at[tile] + count[tile]; i++) {
+            int cx = cells[i] % size, cz = cells[i] / size;
             float x0 = (float)cx * cell - 1.0f, x1 = (float)(cx + 1) * cell - 1.0f;
             float y0 = (float)cz * cell - 1.0f, y1 = (float)(cz + 1) * cell - 1.0f;
             g_ground_gl.quad_vertex(0.0625f, 0.0625f, x0, y0);
@@ -134,9 +155,10 @@ void ground_draw_block_colour(Terrain *t, int x, int z, int size)
             g_ground_gl.quad_vertex(0.9375f, 0.9375f, x1, y1);
             g_ground_gl.quad_vertex(0.0625f, 0.9375f, x0, y1);
         }
-    }
-    if (open)
         g_ground_gl.quads_end();
+    }
+    if (cells != block_cells)
+        free(cells);
     t->composited_count += size * size;
     ground_draw_block_decals(t, x, z, size, GROUND_PASS_COLOUR);
     if (t->has_normal_map)
@@ -245,17 +267,26 @@ void ground_set_atlas_matrix(Terrain *t, int x, int z, int size)
     g_ground_gl.texture_matrix((s0 + s1) / 2.0f, (t0 + t1) / 2.0f, (s1 - s0) / 2.0f, (t1 - t0) / 2.0f);
 }
 
+int ground_build_renders(const Terrain *t)
+{
+    return t->has_normal_map ? 3 : 1;
+}
+
+int ground_build_render(Terrain *t, const unsigned textures[3], int x, int z, int size, int render)
+{
+    static void (*const k_passes[3])(Terrain *, int, int, int) = {ground_draw_block_colour, ground_draw_block_normals,
+                                                                  ground_draw_block_specular};
+    if ((t->render_mode != 2 && t->render_mode != 3) || render < 0 || render >= ground_build_renders(t))
+        return 0;
+    return gl_block_render(t, textures[render], x, z, size, k_passes[render]);
+}
+
 int ground_build_square(Terrain *t, const unsigned textures[3], int x, int z, int size)
 {
     if (t->render_mode == 1)
         return ground_compose_block(t, textures[0], x, z, size);
-    if (t->render_mode != 2 && t->render_mode != 3)
-        return 0;
-    if (!gl_block_render(t, textures[0], x, z, size, ground_draw_block_colour))
-        return 0;
-    if (!t->has_normal_map)
-        return 1;
-    if (!gl_block_render(t, textures[1], x, z, size, ground_draw_block_normals))
-        return 0;
-    return gl_block_render(t, textures[2], x, z, size, ground_draw_block_specular);
+    for (int render = 0; render < ground_build_renders(t); render++)
+        if (!ground_build_render(t, textures, x, z, size, render))
+            return 0;
+    return t->render_mode == 2 || t->render_mode == 3;
 }

@@ -163,6 +163,8 @@ void terrain_reset(Terrain *t)
     t->framebuffer = 0;
     t->has_normal_map = 0;
     t->block_size = 128;
+    t->ground_build = GroundBuild{};
+    t->ground_credit_us = 0;
 }
 
 int terrain_ring_base(int centre, int t, int level)

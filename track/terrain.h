@@ -104,6 +104,19 @@ struct Decal {
     const char *name;          // pooled picture name it was read with (saved back), null = none
 };
 
+// A ground texture build of render modes 2 and 3 under way: one square's renders (colour, then with a
+// normal map normal and specular) spread over calls of ground_update_textures within their time budget.
+struct GroundBuild {
+    int kind;                   // GROUND_BUILD_NONE, _BLOCK or _RING
+    int block;                  // a block's index
+    int level, row, column;     // a ring slot
+    int x, z, size;             // the square, in tiles
+    unsigned textures[3];       // colour, normal, specular
+    int renders, done;          // renders in all (1 or 3) and those done
+    int stamp, built;           // the slot's or block's mark and built flag before the build began
+};
+enum { GROUND_BUILD_NONE = 0, GROUND_BUILD_BLOCK = 1, GROUND_BUILD_RING = 2 };
+
 struct Terrain {
     float *heights;              // S x S, sample (i, k) at i + S*k, at world (i*spacing, k*spacing)
     float *lod_error;            // one per quadtree node, in use
@@ -167,6 +180,8 @@ struct Terrain {
     int generation;              // frame stamp of the drawing and compositing
     int ground_modified;         // set by every change of the heights
     int ground_locked;           // while set, no height changes
+    GroundBuild ground_build;    // the GL modes' build under way
+    int64_t ground_credit_us;    // render time left to the GL modes' updates (negative: spent ahead)
 };
 
 // The one terrain record for the whole run, and the pointer that start-up sets to it.

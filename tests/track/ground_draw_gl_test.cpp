@@ -3,9 +3,11 @@
 // block texture of one square agrees across the three modes within a tolerance.
 #include "core/globals.h"
 #include "gfx/gl_funcs_internal.h"
+#include "gfx/ground_gl.h"
 #include "tests/track/procedural_ground.h"
 #include "tests/track/track_gl_window.h"
 #include "track/ground_draw.h"
+#include "track/ground_draw_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@ namespace {
 
 WexlWindow *s_window;
 const int k_side = 256;
+int64_t (*const s_steady_clock)() = g_ground_clock_us;
 
 struct GroundDrawGl : testing::Test {
     std::unique_ptr<Terrain> owner{new Terrain()};
@@ -38,12 +41,15 @@ struct GroundDrawGl : testing::Test {
     {
         ASSERT_NE(s_window, nullptr);
         g_run_options = run_options_defaults();
+        g_ground_frame_budget_us = 0; // every build whole in its update, unless a test says otherwise
         terrain_reset(t);
     }
     void TearDown() override
     {
         procedural_ground_free(t, &ground);
         g_run_options = saved;
+        g_ground_frame_budget_us = GROUND_FRAME_BUDGET_US;
+        g_ground_clock_us = s_steady_clock;
     }
     // The T x T RGB texels of level 0 of a texture.
     std::vector<unsigned char> texels(unsigned tex, int T)
@@ -117,6 +123,140 @@ TEST_F(GroundDrawGl, EveryModeDrawsTheTerrainWithoutCracks)
             EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
             procedural_ground_free(t, &ground);
         }
+    }
+}
+
+int64_t s_fake_now = 0;
+int64_t fake_clock()
+{
+    return s_fake_now += 600; // every render costs 600 us
+}
+
+// In the GL modes builds spread over updates under a budget end in the very textures of builds made
+// whole, level 0 and the first smaller level alike: blocks, and every ring slot around the camera.
+TEST_F(GroundDrawGl, BuildsSpreadOverUpdatesEndInTheSamePictures)
+{
+    for (int mode = 2; mode <= 3; mode++) {
+        std::vector<std::vector<unsigned char>> pictures[2];
+        for (int spread = 0; spread < 2; spread++) {
+            ASSERT_TRUE(procedural_ground_make(t, &ground, 7, 2.0f, mode)) << mode;
+            g_ground_frame_budget_us = spread ? 1000 : 0;
+            g_ground_clock_us = spread ? fake_clock : s_steady_clock;
+            t->view_position[0] = 150.0f;
+            t->view_position[2] = 170.0f;
+            int updates = 0, blocks_left_after_first = 0;
+            auto all_built = [&] {
+                for (auto &level : t->ring_built)
+                    for (auto &row : level)
+                        for (int b : row)
+                            if (!b)
+                                return false;
+                return !ground_build_under_way(t);
+            };
+            do {
+                ground_update_textures(t); // the first one places the rings: every slot unbuilt
+                if (updates++ == 0)
+                    for (int i = 0; i < terrain_blocks_side(t->detail_level) * terrain_blocks_side(t->detail_level); i++)
+                        blocks_left_after_first += t->block_stamps[i] == -1;
+            } while (!all_built() && updates < 3000);
+            EXPECT_TRUE(all_built()) << "mode " << mode << " spread " << spread;
+            const int T = t->block_size;
+            int blocks = terrain_blocks_side(t->detail_level) * terrain_blocks_side(t->detail_level);
+            std::vector<unsigned> textures(t->block_textures, t->block_textures + blocks * (t->has_normal_map ? 3 : 1));
+            for (auto &level : t->ring_textures)
+                for (auto &row : level)
+                    for (unsigned tex : row)
+                        textures.push_back(tex);
+            for (unsigned tex : textures) {
+                pictures[spread].push_back(texels(tex, T));
+                std::vector<unsigned char> half((size_t)(T / 2) * (T / 2) * 3);
+                glBindTexture(GL_TEXTURE_2D, tex);
+                glGetTexImage(GL_TEXTURE_2D, 1, GL_RGB, GL_UNSIGNED_BYTE, half.data());
+                glBindTexture(GL_TEXTURE_2D, 0);
+                pictures[spread].push_back(half);
+            }
+            EXPECT_EQ(blocks_left_after_first > 0, spread == 1) << "the first update's renders, mode " << mode;
+            procedural_ground_free(t, &ground);
+        }
+        ASSERT_EQ(pictures[0].size(), pictures[1].size());
+        for (size_t i = 0; i < pictures[0].size(); i++)
+            EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "mode " << mode << " texture " << i / 2 << " level " << i % 2;
+    }
+}
+
+// The tile cells drawn in rows, then columns, a bind wherever the texture changes: the colour pass's
+// tiles as they were drawn before they went one texture at a time.
+void tiles_cell_by_cell(Terrain *t, int x, int z, int size)
+{
+    const int side = terrain_tiles_side(t->detail_level);
+    const float cell = 2.0f / (float)size;
+    gl_ground_blend(GL_GROUND_BLEND_OFF);
+    gl_ground_texturing(1);
+    gl_ground_tex_env(GL_GROUND_ENV_DECAL);
+    gl_ground_colour(1.0f, 1.0f, 1.0f);
+    unsigned bound = 0;
+    for (int c = 0; c < size * size; c++) {
+        int cx = c % size, cz = c / size;
+        unsigned tex = t->tile_textures[t->tilemap[(size_t)(x + cx) + (size_t)side * (size_t)(z + cz)]];
+        if (c == 0 || tex != bound) {
+            if (c)
+                gl_ground_quads_end();
+            gl_ground_bind(tex);
+            bound = tex;
+            gl_ground_quads_begin();
+        }
+        float x0 = (float)cx * cell - 1.0f, x1 = (float)(cx + 1) * cell - 1.0f;
+        float y0 = (float)cz * cell - 1.0f, y1 = (float)(cz + 1) * cell - 1.0f;
+        gl_ground_quad_vertex(0.0625f, 0.0625f, x0, y0);
+        gl_ground_quad_vertex(0.9375f, 0.0625f, x1, y0);
+        gl_ground_quad_vertex(0.9375f, 0.9375f, x1, y1);
+        gl_ground_quad_vertex(0.0625f, 0.9375f, x0, y1);
+    }
+    gl_ground_quads_end();
+}
+
+// The colour pass's tiles, one texture at a time, give the texels (level 0 and the next) of the cells
+// drawn one by one in order, over a block whose tiles change at almost every cell.
+TEST_F(GroundDrawGl, TilesOneTextureAtATimeGiveTheTexelsOfCellByCell)
+{
+    for (int mode = 2; mode <= 3; mode++) {
+        ASSERT_TRUE(procedural_ground_make(t, &ground, 7, 2.0f, mode)) << mode;
+        const int side = terrain_tiles_side(t->detail_level);
+        unsigned r = 99;
+        for (int k = 0; k < 64; k++)
+            for (int i = 0; i < 64; i++) {
+                r = r * 1103515245u + 12345u;
+                t->tilemap[(size_t)(64 + i) + (size_t)side * (size_t)k] = (uint8_t)((r >> 16) % 4);
+            }
+        const int T = t->block_size;
+        unsigned ours = t->block_textures[1], plain = t->block_textures[2];
+        ASSERT_TRUE(ground_begin_block_render(t, ours));
+        ground_draw_block_colour(t, 64, 0, 64);
+        gl_ground_finish_target(mode == 3, ours, T, 1);
+        ASSERT_TRUE(ground_begin_block_render(t, plain));
+        tiles_cell_by_cell(t, 64, 0, 64);
+        ground_draw_block_decals(t, 64, 0, 64, GROUND_PASS_COLOUR);
+        gl_ground_blend(GL_GROUND_BLEND_MULTIPLY);
+        gl_ground_texturing(1);
+        ground_set_atlas_matrix(t, 128, 0, 128);
+        gl_ground_tex_env(GL_GROUND_ENV_DECAL);
+        gl_ground_quads_begin();
+        gl_ground_quad_vertex(-1.0f, -1.0f, -1.0f, -1.0f);
+        gl_ground_quad_vertex(1.0f, -1.0f, 1.0f, -1.0f);
+        gl_ground_quad_vertex(1.0f, 1.0f, 1.0f, 1.0f);
+        gl_ground_quad_vertex(-1.0f, 1.0f, -1.0f, 1.0f);
+        gl_ground_quads_end();
+        gl_ground_texture_identity();
+        gl_ground_finish_target(mode == 3, plain, T, 1);
+        EXPECT_TRUE(texels(ours, T) == texels(plain, T)) << "mode " << mode;
+        std::vector<unsigned char> a((size_t)(T / 2) * (T / 2) * 3), b(a.size());
+        glBindTexture(GL_TEXTURE_2D, ours);
+        glGetTexImage(GL_TEXTURE_2D, 1, GL_RGB, GL_UNSIGNED_BYTE, a.data());
+        glBindTexture(GL_TEXTURE_2D, plain);
+        glGetTexImage(GL_TEXTURE_2D, 1, GL_RGB, GL_UNSIGNED_BYTE, b.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_TRUE(a == b) << "mode " << mode << ", the next level";
+        procedural_ground_free(t, &ground);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "tests/track/ground_draw_recorder.h"
 #include "tests/track/terrain_fixture.h"
 #include "track/terrain_lod.h"
+#include "track/terrain_lod_internal.h"
 #include "track/terrain_internal.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 namespace {
 
 std::vector<std::tuple<int, int, int, int>> *s_built;
+int64_t (*const s_steady_clock)() = g_ground_clock_us;
 
 void observe(int kind, int x, int z, int size)
 {
@@ -34,6 +36,7 @@ struct GroundTextures : TerrainTest {
         g_run_options = run_options_defaults();
         t->render_mode = 2;
         g_ground_workaround = 0;
+        g_ground_frame_budget_us = 0; // the order of the builds, every build whole in its update
         s_built = &built;
         g_ground_build_observer = observe;
         unsigned id = 1000;
@@ -45,6 +48,8 @@ struct GroundTextures : TerrainTest {
     void TearDown() override
     {
         g_ground_build_observer = nullptr;
+        g_ground_frame_budget_us = GROUND_FRAME_BUDGET_US;
+        g_ground_clock_us = s_steady_clock;
         g_run_options = saved_options;
         g_ground_workaround = -1;
         TerrainTest::TearDown();
@@ -232,6 +237,112 @@ TEST_F(GroundTextures, OldestMarkWinsAndTiesGoToTheFirstFound)
     ASSERT_EQ(ground_oldest_mark(t, 0, out), 1);
     EXPECT_EQ(out[1], 1);
     EXPECT_EQ(out[2], 3);
+}
+
+// A clock that every reading moves on by s_tick microseconds: each render then costs s_tick.
+int64_t s_now = 0, s_tick = 600;
+int64_t ticking_clock()
+{
+    return s_now += s_tick;
+}
+
+// With a budget the GL modes make a build's renders over several updates, each update spending its
+// budget on average (one render may overrun it, the next updates pay); the squares are built in the
+// order of whole builds, and a square counts as built only once its last render is made.
+TEST_F(GroundTextures, BuildsSpreadTheirRendersOverUpdatesWithinTheBudget)
+{
+    for (int mode : {2, 3}) {
+        t->render_mode = mode;
+        t->framebuffer = 7;
+        t->has_normal_map = 1; // three renders a build
+        auto reload = [&] {
+            terrain_allocate_grids(t);
+            memset(t->ring_built, 0, sizeof t->ring_built);
+            memset(t->ring_stamps, 0, sizeof t->ring_stamps);
+            t->ring_centre_x = t->ring_centre_z = TERRAIN_RING_NOWHERE;
+            t->ground_build = GroundBuild{};
+            t->ground_credit_us = 0;
+            built.clear();
+            rec.record.targets.clear();
+        };
+        reload();
+        view(300.0f, 200.0f);
+        for (int call = 0; call < 40; call++)
+            ground_update_textures(t);
+        std::vector<std::tuple<int, int, int, int>> whole = built;
+        // The same ground again, from its load, with a budget of 1000 us and renders of 600 us.
+        reload();
+        g_ground_frame_budget_us = 1000;
+        g_ground_clock_us = ticking_clock;
+        std::vector<size_t> renders_after;
+        while (built.size() < whole.size() && renders_after.size() < 1000) {
+            ground_update_textures(t);
+            renders_after.push_back(rec.record.targets.size());
+            if (ground_build_under_way(t) && t->ground_build.kind == GROUND_BUILD_BLOCK) {
+                EXPECT_NE(t->block_stamps[t->ground_build.block], -1) << "under way, its mark is taken";
+            }
+        }
+        ASSERT_EQ(built.size(), whole.size()) << "mode " << mode;
+        EXPECT_EQ(built, whole) << "the same squares in the same order, mode " << mode;
+        EXPECT_EQ(rec.record.targets.size(), 3 * whole.size());
+        // 1000 us an update, 600 us a render: 5 renders in every 3 updates, never more than 2 in one.
+        size_t before = 0;
+        for (size_t k = 0; k < renders_after.size(); k++) {
+            EXPECT_LE(renders_after[k] - before, 2u) << "update " << k;
+            EXPECT_LE(renders_after[k] * 3, 5 * (k + 1) + 2) << "update " << k;
+            before = renders_after[k];
+        }
+        g_ground_frame_budget_us = 0;
+        g_ground_clock_us = s_steady_clock;
+        built.clear();
+    }
+}
+
+// A ring cell under way follows its slot when the ring moves and it stays; when it leaves the ring
+// the build is given up, and a change during a build marks the square again.
+TEST_F(GroundTextures, ABuildUnderWayFollowsItsRingCellOrIsGivenUp)
+{
+    t->has_normal_map = 1;
+    view(300.0f, 200.0f);
+    ground_update_textures(t); // every block, one ring cell
+    g_ground_frame_budget_us = 1000;
+    g_ground_clock_us = ticking_clock;
+    s_tick = 600;
+    t->ground_credit_us = 0;
+    built.clear();
+    ground_update_textures(t); // two renders of the next level-5 slot
+    ASSERT_TRUE(ground_build_under_way(t));
+    ASSERT_EQ(t->ground_build.kind, GROUND_BUILD_RING);
+    GroundBuild b = t->ground_build;
+    EXPECT_EQ(t->ring_built[b.level][b.row][b.column], 0) << "not built before its last render";
+    // One level-5 cell (64 height cells) along +x: the slot moves a column towards -x.
+    const int n = 8;
+    ASSERT_EQ(b.column, 1);
+    int old_bx = terrain_ring_base(t->ring_centre_x, b.level, n);
+    view(300.0f + 128.0f, 200.0f);
+    ASSERT_EQ(terrain_ring_base(terrain_camera_cell(300.0f + 128.0f, 2.0f), b.level, n), old_bx + 1);
+    t->ground_credit_us = -1000000; // no renders now: only the move
+    ground_update_textures(t);
+    ASSERT_TRUE(ground_build_under_way(t));
+    EXPECT_EQ(t->ground_build.row, b.row);
+    EXPECT_EQ(t->ground_build.column, 0);
+    EXPECT_EQ(t->ring_textures[b.level][b.row][0], b.textures[0]) << "its textures went with it";
+    // A change under the square while it is being built marks it again.
+    terrain_mark_ground(t, b.x * 2, b.z * 2, b.x * 2 + 1, b.z * 2 + 1);
+    t->ground_credit_us = 0;
+    for (int call = 0; call < 4 && built.empty(); call++)
+        ground_update_textures(t);
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(built[0], std::make_tuple(1 + b.level, b.x, b.z, b.size));
+    EXPECT_EQ(t->ring_built[b.level][b.row][0], 1);
+    EXPECT_GT(t->ring_stamps[b.level][b.row][0], 0) << "marked while its renders were made";
+    // The next slot under way, then the camera far away: the build is given up.
+    ground_update_textures(t);
+    ASSERT_TRUE(ground_build_under_way(t));
+    view(1000.0f, 1000.0f);
+    t->ground_credit_us = -1000000;
+    ground_update_textures(t);
+    EXPECT_FALSE(ground_build_under_way(t)) << "its cell left the ring";
 }
 
 TEST_F(GroundTextures, FailedFramebufferRenderIsTriedAgain)

@@ -101,10 +101,14 @@ struct TrackLoadGl : testing::Test {
         g_track_load_hooks = {};
         g_track_load_hooks.apply_fog = track_loop_apply_fog;
         g_editor_mode = 0;
+        // Every build whole in its update, as these views expect; builds spread over updates end in
+        // the same pictures (ground_draw_gl_test).
+        g_ground_frame_budget_us = 0;
         mark = g_message_ring.next;
     }
     void TearDown() override
     {
+        g_ground_frame_budget_us = GROUND_FRAME_BUDGET_US;
         track_free();
         g_track_path = nullptr;
         g_track_render_mode = 1;
@@ -289,6 +293,80 @@ TEST_F(TrackLoadGl, SampleTracksLoadDrawAndFreeInEveryRenderMode)
             EXPECT_EQ(g_lens_flares.count, 0);
             EXPECT_EQ(g_track_cameras.count, 0);
         }
+    }
+}
+
+int64_t s_fake_now = 0;
+int64_t fake_clock()
+{
+    return s_fake_now += 700; // every render costs 700 us
+}
+
+// The normal-mapped ground of the copy and framebuffer modes (three renders a square) built under the
+// update's time budget, render by render over many updates, ends in the very textures (level 0 and
+// the first smaller level) that builds made whole in their update give.
+TEST_F(TrackLoadGl, BuildsSpreadOverUpdatesEndInTheSamePictures)
+{
+    int64_t (*steady)() = g_ground_clock_us;
+    for (int mode = 2; mode <= 3; mode++) {
+        SCOPED_TRACE("practice mode " + std::to_string(mode));
+        std::vector<std::vector<unsigned char>> pictures[2];
+        for (int spread = 0; spread < 2; spread++) {
+            g_track_render_mode = mode;
+            g_track_path = k_tracks[0].folder;
+            ASSERT_EQ(track_load(), 1);
+            Terrain *t = g_terrain;
+            ASSERT_TRUE(t->has_normal_map);
+            g_ground_frame_budget_us = spread ? 1000 : 0;
+            g_ground_clock_us = spread ? fake_clock : steady;
+            float eye[3], fwd[3];
+            track_loop_camera(t, 0.3 * track_loop_sections(), 6.0f, 0.15f, eye, fwd);
+            for (int k = 0; k < 3; k++) {
+                t->view_position[k] = eye[k];
+                t->view_params[k] = fwd[k];
+            }
+            auto all_built = [&] {
+                for (auto &level : t->ring_built)
+                    for (auto &row : level)
+                        for (int b : row)
+                            if (!b)
+                                return false;
+                return !ground_build_under_way(t);
+            };
+            int updates = 0, under_way = 0;
+            do {
+                ground_update_textures(t); // the first one places the rings: every slot unbuilt
+                updates++;
+                under_way += ground_build_under_way(t);
+            } while (!all_built() && updates < 5000);
+            EXPECT_TRUE(all_built());
+            EXPECT_EQ(under_way > 0, spread == 1) << "builds went on over updates only with the budget";
+            const int T = t->block_size;
+            int blocks = terrain_blocks_side(t->detail_level) * terrain_blocks_side(t->detail_level);
+            std::vector<unsigned> textures(t->block_textures, t->block_textures + 3 * blocks);
+            for (int level = 0; level < RING_LEVELS; level++)
+                for (int a = 0; a < RING_SIDE; a++)
+                    for (int b = 0; b < RING_SIDE; b++)
+                        for (unsigned tex : {t->ring_textures[level][a][b], t->ring_normal_textures[level][a][b],
+                                             t->ring_specular_textures[level][a][b]})
+                            textures.push_back(tex);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            for (unsigned tex : textures)
+                for (int level = 0; level < 2; level++) {
+                    std::vector<unsigned char> px((size_t)(T >> level) * (T >> level) * 3);
+                    glBindTexture(GL_TEXTURE_2D, tex);
+                    glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+                    pictures[spread].push_back(px);
+                }
+            glBindTexture(GL_TEXTURE_2D, 0);
+            track_free();
+        }
+        g_ground_clock_us = steady;
+        ASSERT_EQ(pictures[0].size(), pictures[1].size());
+        int differ = 0;
+        for (size_t i = 0; i < pictures[0].size(); i++)
+            differ += pictures[0][i] != pictures[1][i];
+        EXPECT_EQ(differ, 0) << "of " << pictures[0].size() << " texture levels";
     }
 }
 
