@@ -2,8 +2,9 @@
 // emptied and the physics step, for 1, 10, 16, 40 and 160 riders spread apart as along a race start.
 // The floor is ODE's bare world step of the same bodies and joints, without the game's forces and
 // contacts (gravity off, so the set stays where it is). Then the bike-to-bike pass of 160 riders
-// apart, with and without the whole-bike bounding test, and a crowded start of 16 touching bikes,
-// whose contacts join the bikes into one island.
+// apart, with and without the whole-bike bounding test, the choice of those pairs alone (the sweep
+// against testing every pair), and a crowded start of 16 touching bikes, whose contacts join the bikes
+// into one island.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_ratio.h"
@@ -22,6 +23,7 @@
 #include "track/terrain_internal.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -245,6 +247,41 @@ void BM_GroundPass160(benchmark::State &state)
 }
 BENCHMARK(BM_GroundPass160)->UseRealTime();
 
+// The choice of the bike pairs alone for 160 riders apart as the field spreads them: the sweep of the
+// pass against testing the spheres of every pair (the plain loop it replaces).
+std::vector<BikeSphere> field_spheres()
+{
+    std::vector<BikeSphere> s;
+    for (int i = 0; i < 160; i++)
+        s.push_back({64 + 24.0f * (float)(i % 16), 2.5f, 64 + 24.0f * (float)(i / 16), 4.4f});
+    return s;
+}
+void BM_PairChoiceSweep160(benchmark::State &state)
+{
+    std::vector<BikeSphere> s = field_spheres();
+    std::vector<int> pairs(160 * 159 / 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bike_pass_meeting_pairs(s.data(), 160, pairs.data()));
+}
+BENCHMARK(BM_PairChoiceSweep160)->UseRealTime();
+void BM_PairChoiceEveryPair160(benchmark::State &state)
+{
+    std::vector<BikeSphere> s = field_spheres();
+    std::vector<int> pairs(160 * 159 / 2);
+    for (auto _ : state) {
+        int n = 0;
+        for (int i = 0; i < 160; i++)
+            for (int k = i + 1; k < 160; k++) {
+                float dx = s[k].x - s[i].x, dy = s[k].y - s[i].y, dz = s[k].z - s[i].z;
+                float r = s[i].radius + s[k].radius, dd = dx * dx + dy * dy + dz * dz;
+                if (dd < r * r || !std::isfinite(dd))
+                    pairs[n++] = i * BIKE_PASS_MAX_BIKES + k;
+            }
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_PairChoiceEveryPair160)->UseRealTime();
+
 // 16 bikes 3 ft apart side by side and 7 ft front to back, pushing into each other.
 void BM_CrowdedStart(benchmark::State &state)
 {
@@ -310,6 +347,8 @@ void report(RatioReporter &r)
            "(every part pair)\n",
            r.seconds("BM_GroundPass160/real_time") * 1e6, r.seconds("BM_BikePairsBounded/real_time") * 1e6,
            r.seconds("BM_BikePairsUnbounded/real_time") * 1e6);
+    r.time_ratio("the choice of the bike pairs of 160 riders apart, the sweep against testing every pair",
+                 "BM_PairChoiceSweep160/real_time", "BM_PairChoiceEveryPair160/real_time");
     r.time_ratio("collision pass of 160 riders apart, with the bounding test against without",
                  "BM_BikePairsBounded/real_time", "BM_BikePairsUnbounded/real_time");
     double c = r.seconds("BM_CrowdedStart/real_time");

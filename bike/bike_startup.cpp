@@ -10,11 +10,22 @@
 
 static int s_started;
 
-// Makes the world with gravity (0, -32, 0) ft/s^2 and the contact group (ODE must be initialised).
+// The step memory the world reserves when it first needs some: enough for a full field of riders
+// apart, so that the world step does not grow it again tick after tick as riders join and contacts
+// come and go; a larger need (riders heaped in one island) still grows it, with room to spare.
+enum { PHYSICS_STEP_MEMORY_RESERVE = 4 << 20 };
+
+// Makes the world with gravity (0, -32, 0) ft/s^2, its step memory policy and the contact group (ODE
+// must be initialised).
 static void physics_create()
 {
     g_physics.world = dWorldCreate();
     dWorldSetGravity(g_physics.world, 0, -32, 0);
+    dWorldStepReserveInfo reserve;
+    reserve.struct_size = sizeof reserve;
+    reserve.reserve_factor = 1.5f;
+    reserve.reserve_minimum = PHYSICS_STEP_MEMORY_RESERVE;
+    dWorldSetStepMemoryReservationPolicy(g_physics.world, &reserve);
     g_physics.contacts = dJointGroupCreate(0);
 }
 
