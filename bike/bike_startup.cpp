@@ -2,6 +2,7 @@
 #include "bike/bike_startup.h"
 
 #include "bike/crash.h"
+#include "bike/ode_messages_internal.h"
 #include "bike/physics.h"
 #include "core/core.h"
 #include "track/track_startup.h"
@@ -46,6 +47,7 @@ int bike_startup()
         print_message("bike_startup: track_startup has not run");
         return 0;
     }
+    bike_route_ode_messages(1);
     physics_create();
     memset(g_crash_delays, 0, sizeof g_crash_delays);
     s_started = 1;
@@ -57,6 +59,7 @@ void bike_shutdown()
     if (!s_started)
         return;
     physics_destroy();
+    bike_route_ode_messages(0);
     s_started = 0;
 }
 

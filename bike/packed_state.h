@@ -41,6 +41,15 @@ enum {
     STATE_HISTORY_LENGTH = 128,
     BIKE_RIDER_SLOTS = 160, // slots 0..159; 160 stands for no rider
 };
+// How deep a body's centre may lie under the ground straight below it in an unpacked state: a body
+// resting on the ground has its centre above it, a tyre pressed in keeps it within inches.
+#define BIKE_UNPACK_BURIED_FEET 0.5f
+// How far (ft) a riding rider may be from where the rider joint holds it in an unpacked state: the
+// packing's rounding and the joint's give, never a rider the joint would have to snap back.
+#define BIKE_UNPACK_JOINT_SLACK 1.0f
+// A body that would have moved faster than this (ft/s) between two states jumped: the velocities of
+// that change of pose are not given to the bike.
+#define BIKE_UNPACK_MAX_SPEED 512.0f
 
 // The stored states of one rider slot: ticks strictly decrease walking back from newest until the
 // first empty entry (tick < 0).
@@ -64,10 +73,14 @@ void packed_state_set_race_height(float min_height);
 void bike_pack_state(const Bike *bike, uint8_t out[PACKED_STATE_BYTES]);
 // Sets the bike's bodies, controls, crash state and engine speed from a packed state: format 4 reads
 // the 26-byte form, any other value the 39-byte form. ticks > 0 (while g_tick > 0) also gives every
-// body the velocity of its change of pose over that many ticks; 0 leaves the velocities alone. A
-// crashed state detaches the rider and loosens the feet; a riding state onto a crashed bike puts the
-// rider back on.
-void bike_unpack_state(Bike *bike, const uint8_t *bytes, int format, int ticks);
+// body the velocity of its change of pose over that many ticks (none when a body would have moved
+// faster than BIKE_UNPACK_MAX_SPEED: a jump); 0 leaves the velocities alone. A crashed state detaches
+// the rider and loosens the feet; a riding state onto a crashed bike puts the rider back on.
+// A state that would put any body beyond the terrain's edge (x or z outside 0 .. S) or more than
+// BIKE_UNPACK_BURIED_FEET under the ground there, or a riding rider more than BIKE_UNPACK_JOINT_SLACK
+// from where its joint holds it, is refused: the bike keeps its pose and everything else, and the
+// refusals are counted in a message. 1 when the state was set, 0 when it was refused.
+int bike_unpack_state(Bike *bike, const uint8_t *bytes, int format, int ticks);
 
 // out = the state f of the way from a to b (f taken within [0, 1]; 0, or a value that is not a number,
 // copies a). Quaternions by normalised blend on the shorter arc, axle angles forward through the

@@ -9,6 +9,7 @@
 #include "bike/body_set_internal.h"
 #include "bike/crash_internal.h"
 #include "bike/packed_state_internal.h"
+#include "track/terrain.h"
 
 #include <cmath>
 
@@ -177,12 +178,35 @@ void read_quaternions(const Bike *bike, float q[BIKE_BODY_COUNT][4])
     }
 }
 
+// 1 when some body moved faster than BIKE_UNPACK_MAX_SPEED since its last state: the rider was put
+// somewhere else (a restart, a demo seek), not carried there.
+bool jumped(const Bike *bike, double time)
+{
+    const double most = (double)BIKE_UNPACK_MAX_SPEED * time;
+    for (int b = 0; b < BIKE_BODY_COUNT; b++) {
+        const dReal *p = dBodyGetPosition(bike->bodies[b]);
+        const float *old = bike->prev_positions[b];
+        const double dx = p[0] - old[0], dy = p[1] - old[1], dz = p[2] - old[2];
+        if (!(dx * dx + dy * dy + dz * dz <= most * most))
+            return true;
+    }
+    return false;
+}
+
+// The velocities of the change of pose over ticks; a jump gives every body no velocity at all, so that
+// the world never carries a bike on at the speed of a jump.
 void derive_velocities(Bike *bike, const float before[BIKE_BODY_COUNT][4], int ticks)
 {
     float now[BIKE_BODY_COUNT][4];
     read_quaternions(bike, now);
     const double time = (double)ticks * g_sim_step;
+    const bool still = jumped(bike, time);
     for (int b = 0; b < BIKE_BODY_COUNT; b++) {
+        if (still) {
+            dBodySetLinearVel(bike->bodies[b], 0, 0, 0);
+            dBodySetAngularVel(bike->bodies[b], 0, 0, 0);
+            continue;
+        }
         const dReal *p = dBodyGetPosition(bike->bodies[b]);
         const float *old = bike->prev_positions[b];
         dBodySetLinearVel(bike->bodies[b], (p[0] - old[0]) / time, (p[1] - old[1]) / time, (p[2] - old[2]) / time);
@@ -192,9 +216,78 @@ void derive_velocities(Bike *bike, const float before[BIKE_BODY_COUNT][4], int t
     }
 }
 
+// The poses of the seven bodies, to give back when a state is refused.
+struct SavedPoses {
+    dVector3 position[BIKE_BODY_COUNT];
+    dQuaternion rotation[BIKE_BODY_COUNT];
+};
+
+void save_poses(const Bike *bike, SavedPoses *s)
+{
+    for (int b = 0; b < BIKE_BODY_COUNT; b++) {
+        const dReal *p = dBodyGetPosition(bike->bodies[b]), *q = dBodyGetQuaternion(bike->bodies[b]);
+        for (int k = 0; k < 3; k++)
+            s->position[b][k] = p[k];
+        for (int k = 0; k < 4; k++)
+            s->rotation[b][k] = q[k];
+    }
+}
+
+void restore_poses(Bike *bike, const SavedPoses *s)
+{
+    for (int b = 0; b < BIKE_BODY_COUNT; b++) {
+        dBodySetPosition(bike->bodies[b], s->position[b][0], s->position[b][1], s->position[b][2]);
+        dBodySetQuaternion(bike->bodies[b], s->rotation[b]);
+    }
+}
+
+// 1 when every body stands over the terrain (x and z within 0 .. S) and no deeper in the ground than
+// BIKE_UNPACK_BURIED_FEET: a state that puts a body beyond the edge, where there is no ground to hold
+// it, or buries it, never reaches the world. Without a terrain there is nothing to judge by.
+int poses_over_terrain(const Bike *bike, float world_size)
+{
+    if (!(world_size > 0) || !g_terrain || !g_terrain->heights)
+        return 1;
+    for (int b = 0; b < BIKE_BODY_COUNT; b++) {
+        const dReal *p = dBodyGetPosition(bike->bodies[b]);
+        if (!(p[0] >= 0 && p[0] <= world_size && p[2] >= 0 && p[2] <= world_size))
+            return 0;
+        const float ground = terrain_height_at(g_terrain, (float)p[0], (float)p[2]);
+        if (!(p[1] >= ground - BIKE_UNPACK_BURIED_FEET))
+            return 0;
+    }
+    return 1;
+}
+
+// How far a riding rider is from where the rider joint holds it: the joint's anchor, carried by the
+// frame and by the rider from the rest pose in which the joint was made ((0, rider_pos.y, -50) in the
+// bike's own coordinates). Any pose the joint allows brings the two to the same point.
+float rider_off_its_joint(const Bike *bike)
+{
+    const BikeInfo &i = bike->info;
+    const float anchor[3] = {0, i.rider_pos[1], -50};
+    dVector3 on_frame, on_rider;
+    dBodyGetRelPointPos(bike->bodies[BIKE_FRAME], anchor[0] - i.frame_pos[0], anchor[1] - i.frame_pos[1],
+                        anchor[2] - i.frame_pos[2], on_frame);
+    dBodyGetRelPointPos(bike->bodies[BIKE_RIDER], anchor[0] - i.rider_pos[0], anchor[1] - i.rider_pos[1],
+                        anchor[2] - i.rider_pos[2], on_rider);
+    const double dx = on_frame[0] - on_rider[0], dy = on_frame[1] - on_rider[1], dz = on_frame[2] - on_rider[2];
+    return (float)std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The refusals are counted and said at 1, 2, 4, 8, ... so a stream of them cannot flood the log.
+void tell_refused()
+{
+    static unsigned s_refused;
+    s_refused++;
+    if ((s_refused & (s_refused - 1)) == 0)
+        print_messagef("Refused %u packed states that put a bike beyond the terrain's edge, into the ground or a "
+                       "riding rider off the bike", s_refused);
+}
+
 } // namespace
 
-void bike_unpack_state(Bike *bike, const uint8_t *bytes, int format, int ticks)
+int bike_unpack_state(Bike *bike, const uint8_t *bytes, int format, int ticks)
 {
     const int fmt = format == PACKED_FORMAT_OLD ? PACKED_FORMAT_OLD : PACKED_FORMAT;
     const PackedRanges ranges = packed_ranges_of(bike);
@@ -206,7 +299,18 @@ void bike_unpack_state(Bike *bike, const uint8_t *bytes, int format, int ticks)
     if (timed)
         read_quaternions(bike, before);
 
+    SavedPoses saved;
+    save_poses(bike, &saved);
     place_bodies(bike, &v, fmt);
+    // A riding rider sits where its joint holds it; only a crashed one is free of the bike. (The older
+    // form places the rider by the model's own slide, never off the joint.)
+    const bool riding = (v.status & 7) != PACKED_STATUS_CRASHED && fmt == PACKED_FORMAT;
+    if (!poses_over_terrain(bike, ranges.world_size) ||
+        (riding && !(rider_off_its_joint(bike) <= BIKE_UNPACK_JOINT_SLACK))) {
+        restore_poses(bike, &saved);
+        tell_refused();
+        return 0;
+    }
 
     bool rise;
     if ((v.status & 7) == PACKED_STATUS_CRASHED) {
@@ -235,4 +339,5 @@ void bike_unpack_state(Bike *bike, const uint8_t *bytes, int format, int ticks)
         for (int k = 0; k < 3; k++)
             bike->prev_positions[b][k] = (float)p[k];
     }
+    return 1;
 }

@@ -39,13 +39,23 @@ static inline bool unread_pushback(Stream *s)
     return true;
 }
 
+// The end of the undelivered bytes that the stream may still deliver from its read pointer: a bound
+// (stream_bound) can lie inside the inflated bytes of a gzip stream.
+static inline unsigned char *window_end(const Stream *s)
+{
+    long room = (long)s->limit - s->position;
+    if (room < s->read_end - s->read_pointer)
+        return s->read_pointer + (room > 0 ? room : 0);
+    return s->read_end;
+}
+
 static inline Scan scan_begin(Stream *s)
 {
     Scan sc;
     sc.s = s;
     sc.pending = unread_pushback(s);
     sc.p = s->read_pointer;
-    sc.end = s->pushback >= 0 ? sc.p : s->read_end;
+    sc.end = s->pushback >= 0 ? sc.p : window_end(s);
     return sc;
 }
 
@@ -88,7 +98,7 @@ static __attribute__((noinline)) SlowLook scan_look_slow(Stream *s, unsigned cha
         return {s->read_pointer, s->read_pointer, c, false};
     s->pushback = c;
     if (unread_pushback(s))
-        return {s->read_pointer, s->read_end, c, true};
+        return {s->read_pointer, window_end(s), c, true};
     return {s->read_pointer, s->read_pointer, c, false};
 }
 
@@ -116,7 +126,7 @@ static inline __attribute__((always_inline)) void consume(Scan &sc)
         return;
     }
     sc.s->pushback = -1;
-    sc.end = sc.s->read_end;
+    sc.end = window_end(sc.s);
 }
 
 // Bytes consumed from the stream so far.

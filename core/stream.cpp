@@ -2,9 +2,12 @@
 #include "core/stream.h"
 #include "core/vfs_internal.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 static bool mode_reads(const char *mode)
 {
@@ -22,6 +25,8 @@ static void reset_record(Stream *s, FILE *file, const char *label)
     s->compressed_limit = 0;
     s->compressed_read = 0;
     s->ended = 0;
+    s->bounded = 0;
+    s->open_limit = STREAM_NO_LIMIT;
     s->inflate_state = nullptr;
     s->read_pointer = s->read_end = s->ahead;
     size_t n = strlen(label);
@@ -31,18 +36,50 @@ static void reset_record(Stream *s, FILE *file, const char *label)
     s->label[n] = 0;
 }
 
-// A folder opens for reading on this system; the layer treats it as no file.
-static FILE *open_file(const char *path, const char *mode)
+// Opens path for reading. Only regular files are data: a folder is no file, and a device, a pipe or a
+// socket is refused with a message, since reading one may never end or never begin (it is opened
+// without waiting for a writer, and only looked at). Other modes open as the C library does. With
+// unchecked given, the open is first held beneath the search folder the path lies in; *unchecked is
+// set when that could not settle whether the file lies inside the search folders.
+static FILE *open_file(const char *path, const char *mode, bool *refused = nullptr, bool *unchecked = nullptr)
 {
-    FILE *f = fopen(path, mode);
-    if (f && mode_reads(mode)) {
-        struct stat st;
-        if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-            fclose(f);
-            return nullptr;
-        }
+    if (!mode_reads(mode))
+        return fopen(path, mode);
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = -1;
+    bool sure = false;
+    if (unchecked)
+        fd = vfs_open_beneath(path, flags, &sure);
+    if (!sure)
+        fd = open(path, flags);
+    if (unchecked)
+        *unchecked = !sure;
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return nullptr;
     }
+    if (!S_ISREG(st.st_mode)) {
+        print_messagef("Refused '%.900s': not a regular file", path);
+        close(fd);
+        if (refused)
+            *refused = true;
+        return nullptr;
+    }
+    // O_NONBLOCK does nothing to a regular file: it stays.
+    FILE *f = fdopen(fd, "rb");
+    if (!f)
+        close(fd);
     return f;
+}
+
+// Creates path for writing, exclusively and without following a link: the name must not exist (so a
+// link planted under it is not written through). -1 when it cannot be made.
+static int create_exclusive(const char *path)
+{
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
 }
 
 static unsigned char s_copy_block[65536];
@@ -56,14 +93,19 @@ static int make_backup(const char *path)
         return 1;
     char name[1024];
     FILE *dst = nullptr;
+    // A name is taken when anything has it, a link to nowhere included, so that a backup never goes
+    // through a link planted under its name.
     for (int n = 1; n < 10000; n++) {
         snprintf(name, sizeof name, "%s.~%d~", path, n);
-        FILE *probe = fopen(name, "rb");
-        if (probe) {
-            fclose(probe);
-            continue;
+        int fd = create_exclusive(name);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
         }
-        dst = fopen(name, "wb");
+        dst = fdopen(fd, "wb");
+        if (!dst)
+            close(fd);
         break;
     }
     if (!dst) {
@@ -89,7 +131,24 @@ static int make_backup(const char *path)
     return ok;
 }
 
-int vfs_open_file(Stream *s, const char *path, const char *mode)
+// The file of a reading open must lie inside a search folder (links resolved); otherwise it is closed
+// with a message. label is the name the caller asked for.
+static int keep_if_inside(Stream *s, const char *label)
+{
+    if (vfs_file_inside_search_dirs(fileno(s->file), s->label))
+        return 1;
+    print_messagef("Refused '%.900s': it leads outside the game's folders", label);
+    stream_gz_end(s);
+    fclose(s->file);
+    s->file = nullptr;
+    return 0;
+}
+
+// vfs_open_file, and for the reading opens of "@" names with the file kept only when it lies inside
+// the search folders (inside set, label the "@" name for the message).
+// refused, when given, is set when a file is there but may not be read.
+static int open_path(Stream *s, const char *path, const char *mode, bool inside, const char *label,
+                     bool *refused = nullptr)
 {
     s->file = nullptr;
     s->inflate_state = nullptr;
@@ -102,17 +161,24 @@ int vfs_open_file(Stream *s, const char *path, const char *mode)
         if (strlen(path) > 1000 || !make_backup(path))
             return 0;
     }
-    FILE *f = open_file(path, open_mode);
+    bool unchecked = false;
+    bool *check = inside && reads ? &unchecked : nullptr;
+    FILE *f = open_file(path, open_mode, refused, check);
     int gzip = 0;
     char gz_path[1024];
     if (!f && reads && strlen(path) + 3 <= 1022 && vfs_concat(gz_path, sizeof gz_path, path, ".gz")) {
-        f = open_file(gz_path, open_mode);
+        f = open_file(gz_path, open_mode, refused, check);
         gzip = f != nullptr;
     }
     if (!f)
         return 0;
     reset_record(s, f, gzip ? gz_path : path);
     s->gzip = gzip;
+    if (unchecked && !keep_if_inside(s, label)) {
+        if (refused)
+            *refused = true;
+        return 0;
+    }
     if (gzip && !stream_gz_begin(s)) {
         stream_gz_end(s);
         fclose(f);
@@ -122,16 +188,24 @@ int vfs_open_file(Stream *s, const char *path, const char *mode)
     return 1;
 }
 
-// Opens an index entry: a plain file, an archive member or a ".gz" file found by the index.
-static int open_entry(Stream *s, const FileIndexEntry *e, int gzip)
+int vfs_open_file(Stream *s, const char *path, const char *mode)
 {
-    FILE *f = fopen(e->path, "rb");
+    return open_path(s, path, mode, false, path);
+}
+
+// Opens an index entry: a plain file, an archive member or a ".gz" file found by the index.
+static int open_entry(Stream *s, const FileIndexEntry *e, int gzip, const char *label)
+{
+    bool unchecked = false;
+    FILE *f = open_file(e->path, "rb", nullptr, &unchecked);
     if (!f)
-        return 0;
+        return 0; // the index holds regular files only, but the file may have changed since
     reset_record(s, f, e->path);
     s->base = e->offset;
     s->limit = e->size;
     s->gzip = gzip;
+    if (unchecked && !keep_if_inside(s, label))
+        return 0;
     if (fseek(f, e->offset, SEEK_SET) != 0 || (gzip && !stream_gz_begin(s))) {
         stream_gz_end(s);
         fclose(f);
@@ -161,8 +235,11 @@ int stream_open_into(Stream *s, const char *name, const char *mode)
             print_messagef("File name too long: \"%.200s...\"", name);
             return 0;
         }
-        if (vfs_open_file(s, path, mode))
+        bool refused = false;
+        if (open_path(s, path, mode, true, name, &refused))
             return 1;
+        if (refused)
+            return 0; // a file that is there but may not be read: no other copy stands in for it
     }
     if (!mode_reads(mode))
         return 0;
@@ -175,9 +252,9 @@ int stream_open_into(Stream *s, const char *name, const char *mode)
     free(gz_name);
     const FileIndexEntry *entries = (const FileIndexEntry *)g_file_index.data;
     if (plain >= 0 && (packed < 0 || entries[packed].source >= entries[plain].source))
-        return open_entry(s, &entries[plain], 0);
+        return open_entry(s, &entries[plain], 0, name);
     if (packed >= 0)
-        return open_entry(s, &entries[packed], 1);
+        return open_entry(s, &entries[packed], 1, name);
     return 0;
 }
 
@@ -190,6 +267,29 @@ Stream *stream_open(const char *name, const char *mode)
         free(s);
         return nullptr;
     }
+    return s;
+}
+
+Stream *stream_create_fresh(const char *path)
+{
+    vfs_make_parent_dirs(path);
+    struct stat st;
+    if (lstat(path, &st) == 0 && !S_ISDIR(st.st_mode))
+        unlink(path); // the name itself goes, never what a link points at
+    int fd = create_exclusive(path);
+    if (fd < 0)
+        return nullptr; // someone made the name again in between, or the folder refuses it
+    FILE *f = fdopen(fd, "wb");
+    Stream *s = f ? (Stream *)malloc(sizeof(Stream)) : nullptr;
+    if (!s) {
+        if (f)
+            fclose(f);
+        else
+            close(fd);
+        unlink(path);
+        return nullptr;
+    }
+    reset_record(s, f, path);
     return s;
 }
 
@@ -291,6 +391,8 @@ int stream_read(Stream *s, void *buffer, int n)
         s->pushback = -1;
     }
     int ready = (int)(s->read_end - s->read_pointer);
+    if (ready > s->limit - s->position)
+        ready = s->limit - s->position; // inflated bytes past a bound stay undelivered
     if (ready > 0 && got < n) {
         int k = ready < n - got ? ready : n - got;
         memcpy(out + got, s->read_pointer, (size_t)k);
@@ -306,6 +408,49 @@ int stream_read(Stream *s, void *buffer, int n)
         got += k;
     }
     return got;
+}
+
+void stream_bound(Stream *s, long long bytes)
+{
+    if (!s->bounded) {
+        s->open_limit = s->limit;
+        s->bounded = 1;
+    }
+    if (bytes < 0)
+        bytes = 0;
+    s->limit = bytes < s->open_limit ? (int32_t)bytes : s->open_limit;
+}
+
+int32_t stream_bound_next(Stream *s, long long bytes)
+{
+    const int32_t before = s->limit;
+    if (!s->bounded) {
+        s->open_limit = s->limit;
+        s->bounded = 1;
+    }
+    const long long end = (long long)s->position + (bytes > 0 ? bytes : 0);
+    if (end < s->limit)
+        s->limit = (int32_t)end;
+    return before;
+}
+
+void stream_bound_restore(Stream *s, int32_t limit)
+{
+    s->limit = limit;
+}
+
+int stream_bound_cut(Stream *s)
+{
+    if (!s->bounded || s->limit >= s->open_limit || s->position < s->limit)
+        return 0;
+    // Bytes already taken from the source beyond the bound (inflated ones) say it at once; otherwise
+    // one more byte is asked of the source.
+    if (s->read_pointer && s->read_pointer < s->read_end)
+        return 1;
+    unsigned char byte;
+    if (s->gzip)
+        return stream_gz_read(s, &byte, 1) == 1;
+    return s->file && fread(&byte, 1, 1, s->file) == 1;
 }
 
 int stream_seek(Stream *s, int position)

@@ -39,6 +39,8 @@ struct Stream {
     int32_t compressed_limit; // compressed bytes that belong to the stream
     int32_t compressed_read;  // compressed bytes read so far
     int ended;                // the compressed data have ended (or were found damaged)
+    int bounded;              // a reader lowered the limit (stream_bound)
+    int32_t open_limit;       // the limit the open gave, before any bound
     StreamGzip *inflate_state;   // made by stream_gz_begin, freed at close; null for plain data
     unsigned char *read_pointer; // the next undelivered byte
     unsigned char *read_end;     // the end of the undelivered bytes
@@ -47,12 +49,34 @@ struct Stream {
 };
 
 // Opening and closing. Modes are the C library's ("rb", "wb", ...); a mode beginning with "~" first
-// copies an existing file to the first free "<path>.~N~". Writing modes make the parent folders.
-// Null / 0 when the name cannot be opened; nothing is left open or allocated.
+// copies an existing file to the first free "<path>.~N~" (made afresh, never through a link). Writing
+// modes make the parent folders. Null / 0 when the name cannot be opened; nothing is left open or
+// allocated.
+//
+// Reading takes regular files only: a device, a pipe or a socket is refused with a message. The file
+// an "@" name reads must lie inside a search folder once every link is resolved; a link leading out is
+// refused with a message, and no other copy of the name is tried in its place.
 Stream *stream_open(const char *name, const char *mode);
 int stream_open_into(Stream *stream, const char *name, const char *mode);
 // A plain path ("@" is not interpreted), with the ".gz" fallback for reading.
 int vfs_open_file(Stream *stream, const char *path, const char *mode);
+// Creates path afresh for writing (the parent folders made first): whatever has that name, a stale
+// file or a link planted there, is removed, and the new file is made exclusively without following a
+// link, so what is written lands in that folder and nowhere else. For the temporary files of saves.
+// Null when it cannot be made.
+Stream *stream_create_fresh(const char *path);
+// What an open stream reads, as the system knows it: names that lead to the same bytes (other
+// spellings, links, a case-blind index match) give equal keys. The caches of shapes and pictures find
+// a file they hold already by it.
+struct FileKey {
+    uint64_t device, inode;
+    int64_t size, modified_ns; // so that a new file given the number of a removed one is another file
+    int32_t base;              // of the data within the file (an archive member's offset)
+    int gzip;
+};
+// 1 with the key of the stream's file; 0 when the system cannot tell (the key is then zero).
+int stream_file_key(const Stream *stream, FileKey *key);
+int file_key_equal(const FileKey *a, const FileKey *b);
 // Flushes, closes and frees; the close call's result (0 on success).
 int stream_close(Stream *stream);
 // The same on a caller's record, which is not freed; its file becomes null.
@@ -64,7 +88,7 @@ int stream_getc_refill(Stream *stream);
 // 0..255, or -1 at the end.
 inline int stream_getc(Stream *stream)
 {
-    if (stream->pushback < 0 && stream->read_pointer < stream->read_end) {
+    if (stream->pushback < 0 && stream->read_pointer < stream->read_end && stream->position < stream->limit) {
         stream->position++;
         return *stream->read_pointer++;
     }
@@ -87,6 +111,21 @@ int stream_seek(Stream *stream, int position);
 // Bytes that reading can still deliver (the pushed-back byte included), or -1 when that is not known
 // (gzip data, a pipe).
 long long stream_remaining(const Stream *stream);
+
+// Bounds what reading may deliver to the first bytes bytes of the data (or what the file holds, when
+// less), so that a file which inflates or runs on beyond what its reader can use costs no more than
+// that. May be called again to move the bound, never past what the open gave.
+void stream_bound(Stream *stream, long long bytes);
+// Bounds the next part of the data to at most bytes more from here (never past the bound already set)
+// and returns the limit before, which stream_bound_restore puts back: for a reader that knows what one
+// record can take, so that blanks or comments before a number cannot run on through a whole file.
+int32_t stream_bound_next(Stream *stream, long long bytes);
+void stream_bound_restore(Stream *stream, int32_t limit);
+// The bytes one number of a text format may take with the blanks and comment lines before it.
+enum { STREAM_RECORD_BYTES = 1024 };
+// 1 when reading stopped at the bound while the data go on (it looks one byte past the bound); for the
+// reader's message before it closes the stream, after which nothing more is read.
+int stream_bound_cut(Stream *stream);
 
 // Formatted input: the program's own scanf (see scanf.cpp for its conversions and return rules).
 int stream_scanf(Stream *stream, const char *format, ...);
@@ -114,9 +153,12 @@ int stream_flush(Stream *stream);
 int stream_gz_begin(Stream *stream);                    // 1 when inflating can start
 int stream_gz_read(Stream *stream, void *buffer, int n); // inflated bytes delivered
 
-// Saving over a file: the new bytes go to "<path>.tmp" in the same folder, and only once they were
-// written and closed without error is that file renamed over the old one. An "@" name is saved in the
-// home folder (search folder 0) and nowhere else; a name the file layer refuses is not saved.
+// Saving over a file: the new bytes go to "<path>.tmp" in the same folder, made afresh so that a link
+// planted under that name is never written through, and only once they were written and closed
+// without error is that file renamed over the old one. An "@" name is saved in the home folder
+// (search folder 0) and nowhere else, and not at all when its folder leads out of the game's folders
+// ("Refused to save '<name>': its folder leads outside the game's folders"); a name the file layer
+// refuses is not saved.
 enum { STREAM_SAVE_PATH_BYTES = 1024 };
 struct StreamSave {
     Stream *stream;                     // write here between open and commit
@@ -137,6 +179,9 @@ const char *vfs_search_dir(int i);
 // a followed by b, "\" turned into "/" and runs of "/" collapsed; a new allocation the caller frees;
 // null when either is null or memory runs out.
 char *vfs_join_path(const char *a, const char *b);
+// The plain path a name is written at: an "@" name in search folder 0, any other name as it is. 0 with
+// a message when the name is refused or does not fit.
+int vfs_write_path(const char *name, char out[VFS_NAME_BYTES]);
 // Renames a file; "@" names are in search folder 0. 1 on success.
 int vfs_rename(const char *from, const char *to);
 // Makes search folder 0 and asks the desktop to open it (xdg-open). 1 when it was started.
@@ -146,6 +191,13 @@ int vfs_open_home_folder();
 int setup_log_and_find_data();
 // 1 when the game-file name (without its "@") may be used: no ".." component, no leading "/", no "\".
 int vfs_name_allowed(const char *name);
+// A name read from inside a file (a track's file, a link or animation picture): null stays null, an
+// "@" name the layer accepts is returned, and anything else, a path of the system, is refused with
+// "Refused name '<name>' in '<file>': files may only name game files (\"@...\")", giving null.
+const char *vfs_held_name(const char *name, const char *file);
+// 1 when the folder holding path (the text before its last "/") exists and lies inside a search folder,
+// every link resolved. Savers of "@" names check it before they write.
+int vfs_folder_inside_search_dirs(const char *path);
 // Makes every folder on the way to path (the text before each "/"). Paths over 1023 characters: nothing.
 void vfs_make_parent_dirs(const char *path);
 

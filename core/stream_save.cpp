@@ -1,5 +1,6 @@
-// Saving over a file: the new bytes go to "<name>.tmp" in the same folder and are renamed over the file
-// only once they were written and closed without error.
+// Saving over a file: the new bytes go to "<name>.tmp" in the same folder, made afresh (never through a
+// link planted under that name), and are renamed over the file only once they were written and closed
+// without error. A file saved by its "@" name must stay inside the game's folders.
 #include "core/stream.h"
 
 #include <cstdio>
@@ -15,14 +16,21 @@ static const char *last_component(const char *name)
 // else. 0 when the name is refused or too long.
 static int real_path(const char *name, char *out, size_t size)
 {
-    if (name[0] != '@')
-        return snprintf(out, size, "%s", name) < (int)size;
-    if (!vfs_name_allowed(name + 1)) {
-        print_messagef("Refused file name \"%.900s\"", name);
-        return 0;
+    char plain[VFS_NAME_BYTES];
+    return vfs_write_path(name, plain) && snprintf(out, size, "%s", plain) < (int)size;
+}
+
+// The new file of a save: made afresh; for an "@" name only in a folder inside the game's folders.
+static Stream *create_temp(const char *name, const char *temp)
+{
+    if (name[0] == '@') {
+        vfs_make_parent_dirs(temp);
+        if (!vfs_folder_inside_search_dirs(temp)) {
+            print_messagef("Refused to save '%.900s': its folder leads outside the game's folders", name);
+            return nullptr;
+        }
     }
-    const char *dir = vfs_search_dir(0);
-    return dir && snprintf(out, size, "%s%s", dir, name + 1) < (int)size;
+    return stream_create_fresh(temp);
 }
 
 int stream_save_open(StreamSave *save, const char *name)
@@ -35,7 +43,7 @@ int stream_save_open(StreamSave *save, const char *name)
         return 0;
     }
     save->label = last_component(save->name);
-    save->stream = stream_open(save->temp, "wb");
+    save->stream = create_temp(name, save->temp);
     if (!save->stream) {
         print_messagef("Can't open '%s'\n", save->label);
         return 0;

@@ -7,11 +7,15 @@
 #include "platform/wexl_base.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -20,6 +24,12 @@ enum { MAX_SEARCH_DIRS = 2 };
 
 static char *s_search_dirs[MAX_SEARCH_DIRS + 1];
 static bool s_search_dirs_made;
+// The real path (links resolved, no trailing "/") of each search folder, made once it resolves: a home
+// folder that does not exist yet is looked up again at the next question.
+static char *s_real_dirs[MAX_SEARCH_DIRS];
+// A descriptor of each search folder for opens held beneath it (0: not open yet).
+static int s_dir_fds[MAX_SEARCH_DIRS];
+static bool s_dir_fd_open[MAX_SEARCH_DIRS];
 
 // a + b into a new allocation, "\" as "/", runs of "/" as one.
 static char *join_normalised(const char *a, const char *b)
@@ -113,7 +123,109 @@ void vfs_forget_search_dirs()
         free(dir);
         dir = nullptr;
     }
+    for (char *&dir : s_real_dirs) {
+        free(dir);
+        dir = nullptr;
+    }
+    for (int i = 0; i < MAX_SEARCH_DIRS; i++) {
+        if (s_dir_fd_open[i])
+            close(s_dir_fds[i]);
+        s_dir_fd_open[i] = false;
+    }
     s_search_dirs_made = false;
+}
+
+static const char *real_search_dir(int i)
+{
+    // A folder that does not exist yet (a home folder made later) costs one look, not a walk of its path.
+    struct stat st;
+    if (!s_real_dirs[i] && vfs_search_dir(i) && stat(vfs_search_dir(i), &st) == 0)
+        s_real_dirs[i] = realpath(vfs_search_dir(i), nullptr);
+    return s_real_dirs[i];
+}
+
+// 1 when the real path real is one of the search folders or lies below one.
+static int real_path_inside(const char *real)
+{
+    for (int i = 0; i < MAX_SEARCH_DIRS; i++) {
+        const char *dir = real_search_dir(i);
+        if (!dir)
+            continue;
+        size_t n = strlen(dir);
+        if (strncmp(real, dir, n) == 0 && (real[n] == '/' || real[n] == 0 || (n > 0 && dir[n - 1] == '/')))
+            return 1;
+    }
+    return 0;
+}
+
+int vfs_file_inside_search_dirs(int fd, const char *path)
+{
+    // The kernel's name of the open file is the file that is read, whatever links led to it.
+    char link[64], real[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, real, sizeof real - 1);
+    if (n > 0 && real[0] == '/') {
+        real[n] = 0;
+        return real_path_inside(real);
+    }
+    char *resolved = realpath(path, nullptr);
+    int inside = resolved && real_path_inside(resolved);
+    free(resolved);
+    return inside;
+}
+
+// The descriptor of search folder i, opened on first use; -1 while the folder does not exist.
+static int search_dir_fd(int i)
+{
+    if (!s_dir_fd_open[i] && vfs_search_dir(i)) {
+        int fd = open(vfs_search_dir(i), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            s_dir_fds[i] = fd;
+            s_dir_fd_open[i] = true;
+        }
+    }
+    return s_dir_fd_open[i] ? s_dir_fds[i] : -1;
+}
+
+int vfs_open_beneath(const char *path, int flags, bool *sure)
+{
+    *sure = false;
+    for (int i = 0; i < MAX_SEARCH_DIRS; i++) {
+        const char *dir = vfs_search_dir(i);
+        size_t n = dir ? strlen(dir) : 0;
+        if (!dir || strncmp(path, dir, n) != 0 || path[n] == 0)
+            continue;
+        int dirfd = search_dir_fd(i);
+        if (dirfd < 0)
+            continue;
+        struct open_how how;
+        memset(&how, 0, sizeof how);
+        how.flags = (uint64_t)flags;
+        how.resolve = RESOLVE_BENEATH;
+        int fd = (int)syscall(SYS_openat2, dirfd, path + n, &how, sizeof how);
+        if (fd >= 0 || errno == ENOENT || errno == ENOTDIR) {
+            *sure = true; // held beneath the folder, or nothing there
+            return fd;
+        }
+        return -1; // a link out of the folder, or no such call: the caller looks for itself
+    }
+    return -1;
+}
+
+int vfs_folder_inside_search_dirs(const char *path)
+{
+    size_t n = strlen(path);
+    while (n > 0 && path[n - 1] != '/')
+        n--;
+    if (n == 0 || n >= PATH_MAX)
+        return 0;
+    char folder[PATH_MAX];
+    memcpy(folder, path, n);
+    folder[n] = 0;
+    char *resolved = realpath(folder, nullptr);
+    int inside = resolved && real_path_inside(resolved);
+    free(resolved);
+    return inside;
 }
 
 int vfs_name_allowed(const char *name)
@@ -132,6 +244,14 @@ int vfs_name_allowed(const char *name)
     }
 }
 
+const char *vfs_held_name(const char *name, const char *file)
+{
+    if (!name || (name[0] == '@' && vfs_name_allowed(name + 1)))
+        return name;
+    print_messagef("Refused name '%.300s' in '%.300s': files may only name game files (\"@...\")", name, file);
+    return nullptr;
+}
+
 void vfs_make_parent_dirs(const char *path)
 {
     size_t n = strlen(path);
@@ -147,8 +267,7 @@ void vfs_make_parent_dirs(const char *path)
     }
 }
 
-// The path of a name for renaming: "@" names in search folder 0. 0 when the name is refused.
-static int rename_path(const char *name, char out[VFS_NAME_BYTES])
+int vfs_write_path(const char *name, char out[VFS_NAME_BYTES])
 {
     if (name[0] != '@') {
         if (strlen(name) >= VFS_NAME_BYTES) {
@@ -175,7 +294,7 @@ static int rename_path(const char *name, char out[VFS_NAME_BYTES])
 int vfs_rename(const char *from, const char *to)
 {
     char a[VFS_NAME_BYTES], b[VFS_NAME_BYTES];
-    if (!rename_path(from, a) || !rename_path(to, b))
+    if (!vfs_write_path(from, a) || !vfs_write_path(to, b))
         return 0;
     return rename(a, b) == 0 ? 1 : 0;
 }

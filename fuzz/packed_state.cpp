@@ -11,11 +11,10 @@
 #include "bike/assembly.h"
 #include "bike/body_set.h"
 #include "bike/packed_state.h"
-#include "bike/bike_startup.h"
 #include "bike/physics.h"
 #include "core/globals.h"
+#include "fuzz/bike_fuzz.h"
 #include "track/terrain.h"
-#include "track/track_startup.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -50,15 +49,8 @@ void check_finite(const Bike *bike)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    dInitODE2(0);
-    if (!track_startup(0) || !bike_startup())
-        abort();
-    Terrain *t = g_terrain;
-    if (!terrain_set_dimensions(t, 7, 2.0f))
-        abort();
-    terrain_allocate_grids(t);
+    fuzz_start_bike_world();
     packed_state_set_race_height(0);
-    g_tick = 100;
     g_bike = bike_create("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
     if (!g_bike)
         abort();

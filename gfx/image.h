@@ -50,6 +50,9 @@ void image_build_mips_rgba(unsigned char *pixels, int w, int h);
 
 // A PPM body after its header word ("P6" or "P3"): 1 with an RGB chain, 0 on failure.
 int image_read_ppm(const char *word, Stream *stream, unsigned char **pixels, int *w, int *h);
+// The same with a ceiling on the chain's bytes, checked at the header.
+int image_read_ppm_within(const char *word, Stream *stream, unsigned char **pixels, int *w, int *h,
+                          size_t max_bytes);
 // A whole PGM stream ("P5" or "P2"): 1 with an 8-bit grey picture (no chain), 0 on failure.
 int image_read_pgm(Stream *stream, unsigned char **pixels, int *w, int *h);
 // A predictive picture after its header word ("Q6" or "Q7"), decoded at depth 3 or 4 into a chain.
@@ -63,14 +66,23 @@ int image_read_predictive_within(const char *word, Stream *stream, unsigned char
 int image_read_rgb_stream(Stream *stream, unsigned char **pixels, int *w, int *h);
 // An 8-bit PNG through the file layer: 1 with a chain of depth 3 or 4 and the info text (the text
 // chunks, then the companion file name + ".info"; null when there is none; the caller frees it).
+// The readers with a ceiling refuse a larger picture at its header with "Picture too large (PNG, w x h)
+// in '<file>'" and read no more of the file than image_png_file_bytes of the ceiling.
 int image_read_png(const char *name, unsigned char **pixels, int *w, int *h, int *depth, char **info);
 // The same with a ceiling on the chain's bytes, checked at the header before anything is decoded.
 int image_read_png_within(const char *name, unsigned char **pixels, int *w, int *h, int *depth, char **info,
                           size_t max_bytes);
+// The most a PNG file of a picture of decoded_bytes can take: its rows stored without compression with
+// every overhead of the format, twice over, and one of the largest chunks the reader takes (8 MiB) for
+// the rest. No reader reads further, once the picture's header gave its size.
+size_t image_png_file_bytes(size_t decoded_bytes);
 // An RGBA picture: PNG first, then a predictive file. Depth-3 PNGs give level 0 alone with alpha 255.
 int image_read_rgba(const char *name, unsigned char **pixels, int *w, int *h);
 // A PNG as 16-bit grey samples (little-endian); 8-bit samples v become v x 257. No chain.
 int image_read_png_grey16(const char *name, unsigned short **samples, int *w, int *h);
+// The same with a ceiling on the samples' bytes, checked at the header before anything is decoded. A
+// picture refused for its size still gives its size in *w and *h (0 when the header was not read).
+int image_read_png_grey16_within(const char *name, unsigned short **samples, int *w, int *h, size_t max_bytes);
 
 // --- Writers (the file is written beside the old one and renamed over it only when complete) ---
 
@@ -91,6 +103,8 @@ unsigned char *image_resample_chain(const unsigned char *pixels, int w, int h, i
 // Drops up to drop top levels (while both sides are above 128) and resamples to power-of-two sides.
 // Consumes the input; returns the fitted chain with its size in *w, *h.
 unsigned char *image_fit_chain(unsigned char *pixels, int *w, int *h, int depth, int drop);
+// The size image_fit_chain gives a w x h picture, without fitting it.
+void image_fit_size(int w, int h, int drop, int *fitted_w, int *fitted_h);
 
 // A new GL texture from a chain with power-of-two sides at depth 3 or 4; adds its bytes to the
 // texture-memory count.

@@ -88,10 +88,25 @@ int image_body_can_arrive(Stream *s, long long needed, const char *word, int w, 
     return 1;
 }
 
+static int s_refused_for_size;
+
 int image_chain_fits(Stream *s, const char *word, int w, int h, int depth, size_t max_bytes)
 {
     if (image_chain_bytes(w, h, depth) <= max_bytes)
         return 1;
     print_messagef("Picture too large (%s, %d x %d) in '%.900s'", word, w, h, s->label);
+    s_refused_for_size = 1;
     return 0;
+}
+
+void image_note_size_refusal()
+{
+    s_refused_for_size = 1;
+}
+
+int image_take_size_refusal()
+{
+    int r = s_refused_for_size;
+    s_refused_for_size = 0;
+    return r;
 }

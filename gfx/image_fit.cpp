@@ -64,11 +64,30 @@ unsigned char *image_resample_chain(const unsigned char *pixels, int w, int h, i
     return out;
 }
 
+// How many top levels of a w x h picture the detail setting drops: up to drop, while both sides are
+// above 128.
+static int levels_to_drop(int w, int h, int drop)
+{
+    int n = 0;
+    for (; n < drop && w > 128 && h > 128; n++) {
+        w /= 2;
+        h /= 2;
+    }
+    return n;
+}
+
+void image_fit_size(int w, int h, int drop, int *fitted_w, int *fitted_h)
+{
+    int n = levels_to_drop(w, h, drop);
+    *fitted_w = next_power_of_two(w >> n);
+    *fitted_h = next_power_of_two(h >> n);
+}
+
 unsigned char *image_fit_chain(unsigned char *pixels, int *w, int *h, int depth, int drop)
 {
     int width = *w, height = *h;
     size_t skipped = 0;
-    for (int i = 0; i < drop && width > 128 && height > 128; i++) {
+    for (int i = levels_to_drop(width, height, drop); i > 0; i--) {
         skipped += (size_t)width * height * depth;
         width /= 2;
         height /= 2;

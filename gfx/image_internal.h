@@ -35,3 +35,7 @@ int image_body_can_arrive(Stream *s, long long needed, const char *word, int w, 
 void image_body_ended(Stream *s, const char *word, int w, int h);
 // 1 when a chain of w x h at depth fits in max_bytes; otherwise writes a message and returns 0.
 int image_chain_fits(Stream *s, const char *word, int w, int h, int depth, size_t max_bytes);
+// A reader refused a picture for its size against a ceiling (image_chain_fits does it itself); the
+// registry takes the note after a failed read to say which limit it was.
+void image_note_size_refusal();
+int image_take_size_refusal();

@@ -119,6 +119,8 @@ static int png_begin_read(PngRead *r, const char *name, size_t max_bytes)
     r->stream = stream_open(name, "rb");
     if (!r->stream)
         return 0;
+    if (max_bytes != SIZE_MAX)
+        stream_bound(r->stream, (long long)image_png_file_bytes(max_bytes));
     unsigned char signature[8];
     if (stream_read(r->stream, signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
         return 0;
@@ -268,8 +270,13 @@ static int read_picture(PngRead *r, int target)
     set_transforms(r, target);
     size_t complete =
         target == PNG_TARGET_COLOUR ? image_chain_bytes(r->w, r->h, r->depth) : (size_t)r->w * r->h * 2;
-    if (complete > r->max_bytes)
-        png_error(r->png, "picture too large for its use");
+    if (complete > r->max_bytes) {
+        print_messagef("Picture too large (PNG, %d x %d) in '%.900s'", r->w, r->h, r->stream->label);
+        image_note_size_refusal();
+        return 0;
+    }
+    // Nothing a picture of this size needs lies further on: a file that runs on past it is not read.
+    stream_bound(r->stream, (long long)image_png_file_bytes(complete));
     read_rows(r, complete);
     png_read_end(r->png, r->end_info);
     append_chunk_texts(r, r->info);
@@ -414,11 +421,26 @@ int image_read_rgba(const char *name, unsigned char **pixels, int *w, int *h)
     return ok;
 }
 
+size_t image_png_file_bytes(size_t decoded_bytes)
+{
+    if (decoded_bytes > SIZE_MAX / 4)
+        return SIZE_MAX;
+    return 2 * decoded_bytes + (size_t)PNG_CHUNK_BYTES_MAX;
+}
+
 int image_read_png_grey16(const char *name, unsigned short **samples, int *w, int *h)
 {
+    return image_read_png_grey16_within(name, samples, w, h, SIZE_MAX);
+}
+
+int image_read_png_grey16_within(const char *name, unsigned short **samples, int *w, int *h, size_t max_bytes)
+{
     PngRead r;
-    if (!read_png(&r, name, PNG_TARGET_GREY16, SIZE_MAX))
+    if (!read_png(&r, name, PNG_TARGET_GREY16, max_bytes)) {
+        *w = r.w;
+        *h = r.h;
         return 0;
+    }
     free(r.text);
     unsigned char *bytes = r.pixels.bytes;
     size_t n = (size_t)r.w * r.h;
@@ -463,8 +485,9 @@ static int write_rows(PngWrite *wr, int w, int h, int grey16)
     return 1;
 }
 
-// Writes the rows into name + ".tmp" beside the target and renames it over the target when complete;
-// a failed write removes the temporary file and leaves the old one.
+// Writes the rows into name + ".tmp" beside the target, made afresh (never through a link planted
+// under that name), and renames it over the target when complete; a failed write removes the
+// temporary file and leaves the old one.
 static int write_png(const char *name, int w, int h, png_bytep *rows, int grey16)
 {
     if (w < 1 || h < 1 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE)
@@ -477,7 +500,8 @@ static int write_png(const char *name, int w, int h, png_bytep *rows, int grey16
     memset(&wr, 0, sizeof wr);
     wr.errors.name = name;
     wr.rows = rows;
-    wr.stream = stream_open(temp, "wb");
+    char plain[VFS_NAME_BYTES];
+    wr.stream = vfs_write_path(temp, plain) ? stream_create_fresh(plain) : nullptr;
     if (!wr.stream) {
         print_messagef("Can't write '%.900s'", name);
         free(temp);

@@ -5,16 +5,19 @@
 #include "core/core.h"
 #include "core/stream.h"
 
+#include <cstdint>
 #include <cstring>
 
-// One header or sample number after white space and "#" comment lines; -1 when none can be read.
+// One header or sample number after white space and "#" comment lines, within STREAM_RECORD_BYTES;
+// -1 when none can be read.
 static int read_number(Stream *s)
 {
+    const int32_t limit = stream_bound_next(s, STREAM_RECORD_BYTES);
     stream_skip_comments(s);
     int v;
-    if (stream_scanf(s, "%d", &v) != 1)
-        return -1;
-    return v;
+    int got = stream_scanf(s, "%d", &v);
+    stream_bound_restore(s, limit);
+    return got == 1 ? v : -1;
 }
 
 // Width, height and maximum value, checked. 1 when usable.
@@ -64,9 +67,11 @@ static int read_binary(Stream *s, ImageBuffer *b, size_t n, int maximum, const c
 static int read_text(Stream *s, ImageBuffer *b, size_t n, int maximum, const char *word, int w, int h)
 {
     for (size_t i = 0; i < n; i++) {
+        const int32_t limit = stream_bound_next(s, STREAM_RECORD_BYTES);
         stream_skip_comments(s);
         int v;
         int r = stream_scanf(s, "%d", &v);
+        stream_bound_restore(s, limit);
         if (r != 1) {
             if (r < 0)
                 image_body_ended(s, word, w, h);
@@ -103,11 +108,16 @@ static int read_body(Stream *s, bool binary, size_t n, size_t complete, int maxi
 
 int image_read_ppm(const char *word, Stream *s, unsigned char **pixels, int *w, int *h)
 {
+    return image_read_ppm_within(word, s, pixels, w, h, SIZE_MAX);
+}
+
+int image_read_ppm_within(const char *word, Stream *s, unsigned char **pixels, int *w, int *h, size_t max_bytes)
+{
     bool binary = strcmp(word, "P6") == 0;
     if (!binary && strcmp(word, "P3") != 0)
         return 0;
     int width, height, maximum;
-    if (!read_header(s, word, &width, &height, &maximum))
+    if (!read_header(s, word, &width, &height, &maximum) || !image_chain_fits(s, word, width, height, 3, max_bytes))
         return 0;
     unsigned char *chain;
     if (!read_body(s, binary, (size_t)width * height * 3, image_chain_bytes(width, height, 3), maximum, word, width,

@@ -10,13 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
+// A size after white space and comment lines, within STREAM_RECORD_BYTES; -1 when none can be read.
 static int read_size(Stream *s)
 {
+    const int32_t limit = stream_bound_next(s, STREAM_RECORD_BYTES);
     stream_skip_comments(s);
     int v;
-    if (stream_scanf(s, "%d", &v) != 1)
-        return -1;
-    return v;
+    int got = stream_scanf(s, "%d", &v);
+    stream_bound_restore(s, limit);
+    return got == 1 ? v : -1;
 }
 
 // The texels of one row from its differences; the row above is already decoded (y > 0).

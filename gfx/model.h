@@ -17,6 +17,7 @@ enum {
     MODEL_MAX_INFLUENCES = 4,       // bone influences per vertex
     MODEL_MAX_VERTICES = 1 << 18,   // per mesh; larger counts in a file are refused
     MODEL_MAX_TRIANGLES = 1 << 19,  // per mesh
+    MODEL_MAX_MESHES = 256,         // per file; the rest of a longer file is not read
 };
 
 // Shininess values that mark the two special kinds of mesh.

@@ -6,10 +6,24 @@
 #include "gfx/model.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// stream_scanf of one record of the file within bytes (blanks before its numbers cannot run on through
+// the file).
+int scan_record(Stream *s, long long bytes, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int32_t limit = stream_bound_next(s, bytes);
+    int got = stream_vscanf(s, format, args);
+    stream_bound_restore(s, limit);
+    va_end(args);
+    return got;
+}
 
 // Bytes one mesh takes: the header, the arrays and the name.
 size_t mesh_bytes(int vertices, int triangles, int skinned, size_t name_length)
@@ -110,8 +124,8 @@ Mesh *read_mesh_body(Stream *s, const char *name, int bones, int vertices, int t
     for (int v = 0; v < n; v++) {
         float f[8 + MODEL_MAX_BONES];
         static_assert(MODEL_MAX_BONES == 10, "the call below passes 8 + 10 values");
-        if (stream_scanf(s, format, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10],
-                         &f[11], &f[12], &f[13], &f[14], &f[15], &f[16], &f[17]) != 8 + bones ||
+        if (scan_record(s, STREAM_RECORD_BYTES, format, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8],
+                        &f[9], &f[10], &f[11], &f[12], &f[13], &f[14], &f[15], &f[16], &f[17]) != 8 + bones ||
             !all_finite(f, 8 + bones)) {
             free(m);
             return nullptr;
@@ -144,7 +158,7 @@ Mesh *read_mesh_body(Stream *s, const char *name, int bones, int vertices, int t
     for (int t = 0; t < triangles; t++) {
         int32_t *tri = m->triangles + t * 3;
         int i0, i1, i2;
-        if (stream_scanf(s, "%d %d %d", &i0, &i1, &i2) != 3) {
+        if (scan_record(s, STREAM_RECORD_BYTES, "%d %d %d", &i0, &i1, &i2) != 3) {
             free(m);
             return nullptr;
         }
@@ -176,8 +190,8 @@ Mesh *model_read_mesh(Stream *stream, const char *name, int bone_count)
 {
     float shininess, alpha, red, green, blue;
     int vertices, triangles;
-    if (stream_scanf(stream, "%f %f %f %f %f %d %d", &shininess, &alpha, &red, &green, &blue, &vertices,
-                     &triangles) != 7)
+    if (scan_record(stream, STREAM_RECORD_BYTES, "%f %f %f %f %f %d %d", &shininess, &alpha, &red, &green, &blue,
+                    &vertices, &triangles) != 7)
         return nullptr;
     const float material[5] = {shininess, alpha, red, green, blue};
     if (!all_finite(material, 5)) {
@@ -206,19 +220,23 @@ Mesh *model_read_file(const char *name)
         return nullptr;
     Mesh *first = nullptr;
     int version = 0;
-    if (stream_scanf(s, "QM%d", &version) == 1) {
+    if (scan_record(s, STREAM_RECORD_BYTES, "QM%d", &version) == 1) {
         int bones = 0;
         bool readable = version == 1 || version == 2;
         if (version == 2) {
             static char word[1024];
-            readable = stream_scanf(s, "%d %1023s", &bones, word) == 2;
+            readable = scan_record(s, 2 * STREAM_RECORD_BYTES, "%d %1023s", &bones, word) == 2;
             if (readable && (bones < 0 || bones > MODEL_MAX_BONES)) {
                 print_messagef("Warning: %d bones in '%.900s' (at most %d)", bones, name, MODEL_MAX_BONES);
                 readable = false;
             }
         }
         Mesh *last = nullptr;
-        while (readable) {
+        for (int meshes = 0; readable; meshes++) {
+            if (meshes == MODEL_MAX_MESHES) {
+                print_messagef("Warning: more than %d meshes in '%.900s': the rest are not read", MODEL_MAX_MESHES, name);
+                break;
+            }
             Mesh *m = model_read_mesh(s, name, bones);
             if (!m)
                 break;
@@ -232,7 +250,8 @@ Mesh *model_read_file(const char *name)
     } else {
         // The older form: one white rigid mesh without a header.
         int vertices, triangles;
-        if (stream_scanf(s, "%d %d", &vertices, &triangles) == 2 && sizes_allowed(name, vertices, triangles)) {
+        if (scan_record(s, STREAM_RECORD_BYTES, "%d %d", &vertices, &triangles) == 2 &&
+            sizes_allowed(name, vertices, triangles)) {
             first = read_mesh_body(s, name, 0, vertices, triangles);
             if (first) {
                 for (int i = 0; i < 4; i++)

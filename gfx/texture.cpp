@@ -6,6 +6,7 @@
 #include "core/stream.h"
 #include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
+#include "gfx/image_internal.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -97,22 +98,101 @@ static int wrap_flags(const char *name)
     return flags;
 }
 
-// Decodes the non-PNG formats by their first word; 1 with an RGB or RGBA chain.
-static int decode_by_word(const char *word, Stream *s, unsigned char **pixels, int *w, int *h, int *depth)
+// Decodes the non-PNG formats by their first word; 1 with an RGB or RGBA chain of at most max_bytes.
+static int decode_by_word(const char *word, Stream *s, unsigned char **pixels, int *w, int *h, int *depth,
+                          size_t max_bytes)
 {
     if (!strcmp(word, "Q7")) {
         *depth = 4;
-        return image_read_predictive(word, s, pixels, w, h, 4);
+        return image_read_predictive_within(word, s, pixels, w, h, 4, max_bytes);
     }
     if (!strcmp(word, "Q6")) {
         *depth = 3;
-        return image_read_predictive(word, s, pixels, w, h, 3);
+        return image_read_predictive_within(word, s, pixels, w, h, 3, max_bytes);
     }
     if (!strcmp(word, "P3") || !strcmp(word, "P6")) {
         *depth = 3;
-        return image_read_ppm(word, s, pixels, w, h);
+        return image_read_ppm_within(word, s, pixels, w, h, max_bytes);
     }
     return 0;
+}
+
+// --- The pictures a track may ask for ---
+
+static struct {
+    bool open;
+    size_t limit, used;
+} s_budget;
+
+void picture_budget_open(size_t bytes)
+{
+    s_budget = {true, bytes, 0};
+}
+
+size_t picture_budget_close()
+{
+    size_t used = s_budget.used;
+    s_budget = {false, 0, 0};
+    return used;
+}
+
+// What a picture may still take: the room left in an open budget, else no limit.
+static size_t picture_room()
+{
+    return s_budget.open ? s_budget.limit - s_budget.used : SIZE_MAX;
+}
+
+static void picture_spent(size_t bytes)
+{
+    if (s_budget.open)
+        s_budget.used += bytes < picture_room() ? bytes : picture_room();
+}
+
+static void tell_budget(const char *name)
+{
+    print_messagef("'%.900s' passes the %g MB of pictures a track may use: not loaded", name,
+                   (double)s_budget.limit / 1048576.0);
+}
+
+// After a read that did not give a picture: true when a reader refused it for its size, which in an
+// open budget is the budget's doing, and then said so.
+static bool refused_for_size(const char *name)
+{
+    if (!image_take_size_refusal())
+        return false;
+    if (s_budget.open)
+        tell_budget(name);
+    return true;
+}
+
+// The entry of the file a stream reads, when a registry holds it under another name.
+template <typename Entry>
+static int find_by_key(const GrowArray *entries, const FileKey *key, Entry *(*at)(int))
+{
+    for (int i = 0; i < entries->count; i++)
+        if (file_key_equal(&at(i)->key, key))
+            return i;
+    return -1;
+}
+
+// The registry's entry of name: by the name, else by the file the name leads to (opened here). When
+// neither holds it, -1 with the open stream (null when the name does not open) and the file's key.
+template <typename Entry>
+static int find_entry(const GrowArray *entries, const char *name, Entry *(*at)(int), Stream **s, FileKey *key)
+{
+    *s = nullptr;
+    *key = FileKey{};
+    int found = find_named(entries, name, at);
+    if (found >= 0)
+        return found;
+    *s = open_picture(name);
+    if (*s && stream_file_key(*s, key))
+        found = find_by_key(entries, key, at);
+    if (found >= 0) {
+        stream_close(*s);
+        *s = nullptr;
+    }
+    return found;
 }
 
 void texture_trim(char *text)
@@ -141,6 +221,8 @@ static unsigned load_link(const char *name, Stream *s)
     target[n > 0 ? n : 0] = 0;
     stream_close(s);
     texture_trim(target);
+    if (!vfs_held_name(target, name))
+        return 0;
     TextureLink link = {pool_string(name), pool_string(TEXTURE_PLACEHOLDER_NAME)};
     if (!grow_array_append(&g_texture_registry.links, &link))
         return 0;
@@ -154,7 +236,7 @@ static unsigned load_link(const char *name, Stream *s)
     return tid;
 }
 
-static void register_texture(unsigned tid, uint32_t bytes, char *info, const char *name)
+static void register_texture(unsigned tid, uint32_t bytes, char *info, const char *name, const FileKey *key)
 {
     size_t n = strlen(name);
     TextureEntry *e = (TextureEntry *)alloc_or_exit(sizeof(TextureEntry) + n);
@@ -162,6 +244,7 @@ static void register_texture(unsigned tid, uint32_t bytes, char *info, const cha
     e->generation = g_texture_memory.generation;
     e->bytes = bytes;
     e->info = info;
+    e->key = *key;
     memcpy(e->name, name, n + 1);
     if (!grow_array_append(&g_texture_registry.textures, &e)) {
         free(e->info);
@@ -181,7 +264,11 @@ unsigned texture_load(const char *name)
             break;
         }
     }
-    int found = find_named(&r.textures, name, texture_at);
+    Stream *s;
+    FileKey key;
+    int found = find_entry(&r.textures, name, texture_at, &s, &key);
+    if (found < 0 && !s)
+        return 0;
     if (found >= 0) {
         TextureEntry *e = texture_at(found);
         if (e->generation != 0 && e->generation != g_texture_memory.generation) {
@@ -191,9 +278,6 @@ unsigned texture_load(const char *name)
         return e->tid;
     }
 
-    Stream *s = open_picture(name);
-    if (!s)
-        return 0;
     char word[16];
     if (stream_scanf(s, "%15s", word) != 1) {
         stream_close(s);
@@ -208,23 +292,31 @@ unsigned texture_load(const char *name)
     int w = 0, h = 0;
     char *info = nullptr;
     bool animated = false;
+    size_t frames = 0;
+    image_take_size_refusal();
     if (!strcmp(word, "ANIM1")) {
-        tid = texture_read_animation(s, flags);
+        tid = texture_read_animation(s, flags, picture_room());
         animated = tid != 0;
+        if (animated)
+            frames = texture_animation_bytes(texture_find_animation(tid));
     } else {
         unsigned char *pixels;
         int depth;
-        if (decode_by_word(word, s, &pixels, &w, &h, &depth)) {
+        if (decode_by_word(word, s, &pixels, &w, &h, &depth, picture_room())) {
             tid = texture_upload_fitted(pixels, w, h, depth, drop, flags);
             free(pixels);
         }
     }
     stream_close(s);
+    if (!tid && refused_for_size(name))
+        return 0;
     if (!tid) {
         unsigned char *pixels;
         int depth;
-        if (!image_read_png(name, &pixels, &w, &h, &depth, &info))
+        if (!image_read_png_within(name, &pixels, &w, &h, &depth, &info, picture_room())) {
+            refused_for_size(name);
             return 0;
+        }
         if (info && strstr(info, "[compress]"))
             flags |= UPLOAD_COMPRESS;
         if (g_run_options.texture_compression == 0)
@@ -240,7 +332,8 @@ unsigned texture_load(const char *name)
     }
     if (!animated && (!image_is_power_of_two(w) || !image_is_power_of_two(h)))
         print_messagef("Warning: Non power of 2 texture '%.950s'", name);
-    register_texture(tid, g_texture_memory.bytes - before, info, name);
+    picture_spent(frames + (g_texture_memory.bytes - before));
+    register_texture(tid, g_texture_memory.bytes - before, info, name, &key);
     return tid;
 }
 
@@ -264,7 +357,11 @@ int image_load(const char *name, unsigned char **pixels_out, int *w_out, int *h_
     texture_registry_init();
     int drop = detail_drop(&name);
     TextureRegistry &r = g_texture_registry;
-    int found = find_named(&r.images, name, image_at);
+    Stream *s;
+    FileKey key;
+    int found = find_entry(&r.images, name, image_at, &s, &key);
+    if (found < 0 && !s)
+        return 0;
     if (found >= 0) {
         ImageEntry *e = image_at(found);
         if (e->generation != 0 && e->generation != g_texture_memory.generation)
@@ -274,20 +371,32 @@ int image_load(const char *name, unsigned char **pixels_out, int *w_out, int *h_
         *h_out = e->height;
         return 1;
     }
-    Stream *s = open_picture(name);
-    if (!s)
-        return 0;
     unsigned char *pixels = nullptr;
     int w = 0, h = 0, depth = 0;
     char word[16];
-    int ok = stream_scanf(s, "%15s", word) == 1 && decode_by_word(word, s, &pixels, &w, &h, &depth);
+    image_take_size_refusal();
+    int ok = stream_scanf(s, "%15s", word) == 1 && decode_by_word(word, s, &pixels, &w, &h, &depth, picture_room());
     stream_close(s);
+    if (!ok && refused_for_size(name))
+        return 0;
     if (!ok) {
         char *info = nullptr;
-        if (!image_read_png(name, &pixels, &w, &h, &depth, &info))
+        if (!image_read_png_within(name, &pixels, &w, &h, &depth, &info, picture_room())) {
+            refused_for_size(name);
             return 0;
+        }
         free(info);
     }
+    // What is kept is the fitted RGBA chain, which may be larger than the picture read.
+    int fitted_w, fitted_h;
+    image_fit_size(w, h, drop, &fitted_w, &fitted_h);
+    size_t kept = image_chain_bytes(fitted_w, fitted_h, 4);
+    if (kept > picture_room()) {
+        free(pixels);
+        tell_budget(name);
+        return 0;
+    }
+    picture_spent(kept);
     pixels = image_fit_chain(pixels, &w, &h, depth, drop);
     if (depth == 3)
         pixels = widen_to_rgba(pixels, w, h);
@@ -298,6 +407,7 @@ int image_load(const char *name, unsigned char **pixels_out, int *w_out, int *h_
     e->depth = 4;
     e->pixels = pixels;
     e->generation = g_texture_memory.generation;
+    e->key = key;
     memcpy(e->name, name, n + 1);
     if (!grow_array_append(&r.images, &e))
         free(e); // the pixels stay with the caller for the run

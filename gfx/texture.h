@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/core.h"
+#include "core/stream.h"
 
 // The name every link first points at while it resolves, and where failed links stay.
 #define TEXTURE_PLACEHOLDER_NAME "@colors/white.png"
@@ -23,6 +24,7 @@ struct TextureEntry {
     int generation;
     uint32_t bytes; // texture memory its load added
     char *info;     // the PNG info text, owned; null when none
+    FileKey key;    // the file it was read from
     char name[1];   // the registered name, allocated to its length
 };
 
@@ -31,6 +33,7 @@ struct ImageEntry {
     int width, height, depth;
     unsigned char *pixels;
     int generation;
+    FileKey key;
     char name[1];
 };
 
@@ -68,10 +71,21 @@ struct TextureRegistry {
 };
 extern TextureRegistry g_texture_registry;
 
-// The GL texture of name ("!" first keeps full detail), or 0 when it cannot be loaded.
+// The GL texture of name ("!" first keeps full detail), or 0 when it cannot be loaded. A name of a file
+// registered already under another name (another spelling, a link) gives that texture.
 unsigned texture_load(const char *name);
-// 1 with the registered RGBA chain of name (owned by the registry) and its fitted size, or 0.
+// 1 with the registered RGBA chain of name (owned by the registry) and its fitted size, or 0. Found by
+// the file the name leads to, like texture_load.
 int image_load(const char *name, unsigned char **pixels, int *w, int *h);
+
+// The pictures a track may ask for. While a budget is open (the track loader opens one around each
+// load), every picture the two registries load counts what it keeps (the CPU picture, or the texture
+// memory and an animation's frames) against it, and a picture that would pass it is refused at its
+// header, before it is decoded: "'<name>' passes the <n> MB of pictures a track may use: not loaded".
+// A picture registered already costs nothing more.
+void picture_budget_open(size_t bytes);
+// Closes the budget; the bytes it counted.
+size_t picture_budget_close();
 // The registered name of a texture or picture, or null.
 const char *texture_name(unsigned tid);
 const char *texture_info(unsigned tid);
@@ -89,10 +103,15 @@ void texture_collect_old();
 // --- Inside the registry ---
 
 // Reads an "ANIM1" body (after the word) and uploads its first frame with the wrap flags. Registers
-// the animation and returns the texture, or 0 when the file is unreadable.
-unsigned texture_read_animation(struct Stream *stream, int upload_flags);
+// the animation and returns the texture, or 0 when the file is unreadable or its frames together would
+// pass max_bytes (or the animation limit).
+unsigned texture_read_animation(struct Stream *stream, int upload_flags, size_t max_bytes);
 // Reads an "ANIM1" body into a new animation without uploading; 1 when readable.
 int texture_parse_animation(struct Stream *stream, TextureAnim **anim);
+// The same with its frames together held to max_bytes as well.
+int texture_parse_animation_within(struct Stream *stream, TextureAnim **anim, size_t max_bytes);
+// The bytes of an animation's frames.
+size_t texture_animation_bytes(const TextureAnim *anim);
 void texture_free_animation(TextureAnim *anim);
 // The animation whose texture is tid, or null.
 TextureAnim *texture_find_animation(unsigned tid);

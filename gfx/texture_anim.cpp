@@ -11,6 +11,7 @@
 #include "gfx/image.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,7 +47,10 @@ void texture_free_animation(TextureAnim *a)
 static int read_frame(Stream *s, int index, TextureFrame *frame, size_t max_bytes)
 {
     char word[16];
-    if (stream_scanf(s, "%15s", word) != 1) {
+    const int32_t limit = stream_bound_next(s, STREAM_RECORD_BYTES);
+    const int got = stream_scanf(s, "%15s", word);
+    stream_bound_restore(s, limit);
+    if (got != 1) {
         print_message("EOF while reading .seq");
         return 0;
     }
@@ -65,6 +69,8 @@ static int read_frame(Stream *s, int index, TextureFrame *frame, size_t max_byte
             return 0;
         }
         texture_trim(name);
+        if (!vfs_held_name(name, s->label))
+            return 0;
         char *info = nullptr;
         if (!image_read_png_within(name, &frame->pixels, &frame->width, &frame->height, &frame->depth, &info,
                                    max_bytes)) {
@@ -80,8 +86,25 @@ static int read_frame(Stream *s, int index, TextureFrame *frame, size_t max_byte
 
 int texture_parse_animation(Stream *s, TextureAnim **out)
 {
+    return texture_parse_animation_within(s, out, SIZE_MAX);
+}
+
+size_t texture_animation_bytes(const TextureAnim *a)
+{
+    size_t total = 0;
+    for (int f = 0; f < a->frame_count; f++)
+        total += image_chain_bytes(a->frames[f].width, a->frames[f].height, a->frames[f].depth);
+    return total;
+}
+
+int texture_parse_animation_within(Stream *s, TextureAnim **out, size_t max_bytes)
+{
+    const size_t ceiling = max_bytes < k_anim_max_bytes ? max_bytes : k_anim_max_bytes;
     int steps, frames, ticks, loop;
-    if (stream_scanf(s, "%d %d %d %d", &steps, &frames, &ticks, &loop) != 4 || steps <= 0 || frames <= 0)
+    const int32_t limit = stream_bound_next(s, STREAM_RECORD_BYTES);
+    const int got = stream_scanf(s, "%d %d %d %d", &steps, &frames, &ticks, &loop);
+    stream_bound_restore(s, limit);
+    if (got != 4 || steps <= 0 || frames <= 0)
         return 0;
     if (ticks <= 0 || steps > ANIM_MAX_STEPS || frames > ANIM_MAX_FRAMES) {
         print_messagef("Bad animation header (%d steps, %d frames, %d ticks) reading .seq", steps, frames, ticks);
@@ -98,7 +121,11 @@ int texture_parse_animation(Stream *s, TextureAnim **out)
     a->loop = loop != 0;
     for (int i = 0; i < steps; i++) {
         int index;
-        if (stream_scanf(s, "%d ", &index) != 1) {
+        // One step after another: blanks between them cannot run on through the file.
+        const int32_t step_limit = stream_bound_next(s, STREAM_RECORD_BYTES);
+        const int read = stream_scanf(s, "%d ", &index);
+        stream_bound_restore(s, step_limit);
+        if (read != 1) {
             texture_free_animation(a);
             return 0;
         }
@@ -114,7 +141,7 @@ int texture_parse_animation(Stream *s, TextureAnim **out)
     size_t total = 0;
     for (int f = 0; f < frames; f++) {
         TextureFrame *frame = &a->frames[f];
-        if (!read_frame(s, f, frame, k_anim_max_bytes - total)) {
+        if (!read_frame(s, f, frame, ceiling - total)) {
             texture_free_animation(a);
             return 0;
         }
@@ -134,11 +161,11 @@ int texture_parse_animation(Stream *s, TextureAnim **out)
     return 1;
 }
 
-unsigned texture_read_animation(Stream *s, int upload_flags)
+unsigned texture_read_animation(Stream *s, int upload_flags, size_t max_bytes)
 {
     texture_registry_init();
     TextureAnim *a;
-    if (!texture_parse_animation(s, &a))
+    if (!texture_parse_animation_within(s, &a, max_bytes))
         return 0;
     a->current_frame = a->steps[0];
     const TextureFrame &first = a->frames[a->current_frame];

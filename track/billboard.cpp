@@ -3,6 +3,7 @@
 #include "gfx/texture.h"
 #include "track/objects.h"
 #include "track/objects_internal.h"
+#include "track/track_files_internal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +54,7 @@ int billboard_create(float x, float height_offset, float z, float height, float 
 
 int track_read_billboards(const char *name)
 {
-    Stream *s = stream_open(name, "rb");
+    Stream *s = track_open_bounded(name, TRACK_TEXT_BYTES);
     if (!s)
         return 0;
     char texture[TRACK_OBJECT_NAME_BYTES];
@@ -67,10 +68,13 @@ int track_read_billboards(const char *name)
             print_messagef("Bad number in billboard %d of '%.900s': billboard skipped\n", record + 1, name);
             continue;
         }
+        uint8_t rgb[3];
+        if (!vfs_held_name(billboard_parse_tint(texture, rgb), name))
+            texture[0] = 0; // no picture, and no tint for it
         billboard_create(x, offset, z, height, ratio, texture);
         made++;
     }
-    stream_close(s);
+    track_close_bounded(s);
     return made;
 }
 

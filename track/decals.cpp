@@ -212,3 +212,13 @@ void terrain_mark_decal_blocks(Terrain *t, int i)
     // The same marks as any other change of the ground: blocks and ring cells, never a stamp of 0.
     terrain_mark_ground(t, xa, za, xb, zb);
 }
+
+int decal_bins_block_count(Terrain *t, const GrowArray *list)
+{
+    if (list->count <= TERRAIN_BLOCK_DECALS)
+        return list->count;
+    if (!t->decal_limit_told)
+        print_messagef("A ground block lies under %d decals: it shows the first %d", list->count, TERRAIN_BLOCK_DECALS);
+    t->decal_limit_told = 1;
+    return TERRAIN_BLOCK_DECALS;
+}

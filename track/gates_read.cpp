@@ -5,6 +5,7 @@
 #include "platform/wexl_base.h"
 #include "track/objects.h"
 #include "track/objects_internal.h"
+#include "track/track_files_internal.h"
 
 #include <cmath>
 #include <cstdio>
@@ -59,8 +60,10 @@ static bool read_gate_line(const char *line, const char *file, int number)
     t.start_gate_angle[g] = a;
     // The statue stands 3 ft from the rider's place; "null" (what the writer writes for a missing
     // name) means none.
-    t.start_gate_statue[g] = statue_create(x - 3.0f * sinf(a), y, z - 3.0f * cosf(a), a, objects_file_name(model),
-                                           objects_file_name(texture), objects_file_name(shape));
+    t.start_gate_statue[g] = statue_create(x - 3.0f * sinf(a), y, z - 3.0f * cosf(a), a,
+                                           vfs_held_name(objects_file_name(model), file),
+                                           vfs_held_name(objects_file_name(texture), file),
+                                           vfs_held_name(objects_file_name(shape), file));
     t.start_gate_count = g + 1;
     return true;
 }
@@ -177,7 +180,7 @@ static void read_timing(Stream *s, const char *file)
 void track_read_timing_gates(const char *name)
 {
     track_timing_free();
-    Stream *s = stream_open(name, "rb");
+    Stream *s = track_open_bounded(name, TRACK_TEXT_BYTES);
     if (!s)
         return;
     char token[KEYWORD_BYTES];
@@ -189,7 +192,7 @@ void track_read_timing_gates(const char *name)
         if (ending && is_keyword(ending, "checkpoints:"))
             read_timing(s, name);
     }
-    stream_close(s);
+    track_close_bounded(s);
     if (g_run_options.verbose > 0)
         wexl_log("Found %d timing gates, first lap has %d gates, normal lap has %d\n", g_track_timing.checkpoint_count,
                  g_track_timing.first_lap_count, g_track_timing.normal_lap_count);

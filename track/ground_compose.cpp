@@ -205,9 +205,10 @@ void paint_decals(Terrain *t, uint8_t *pixels, int T, int x, int z, int size)
     const GrowArray *list = decal_bins_query(t, x0, z0, x1, z1);
     if (!list)
         return;
-    t->composited_count += list->count;
+    const int count = decal_bins_block_count(t, list);
+    t->composited_count += count;
     const SquareFrame frame = square_frame(t, T, x, z, size);
-    for (int n = 0; n < list->count; n++) {
+    for (int n = 0; n < count; n++) {
         const Decal *d = (const Decal *)grow_array_at(&t->decals, *(const int *)grow_array_at(list, n));
         if (decal_usable(d))
             paint_decal(pixels, T, d, frame);

@@ -7,6 +7,7 @@
 #include "track/objects.h"
 #include "track/objects_internal.h"
 #include "track/terrain_internal.h"
+#include "track/track_files_internal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -65,6 +66,11 @@ void ground_read_decal_stream(Terrain *t, Stream *s)
         float x, z, angle, size, aspect;
         if (stream_scanf(s, "[ %f %f ] %f %f %f %1023s ", &x, &z, &angle, &size, &aspect, name) != 6)
             break;
+        if (t->decals.count >= TERRAIN_MAX_DECALS) {
+            print_messagef("A track holds at most %d decals: the rest of '%.900s' is not read", TERRAIN_MAX_DECALS,
+                           s->label);
+            break;
+        }
         if (!number_ok(x) || !number_ok(z) || !number_ok(angle) || !number_ok(size) || !number_ok(aspect) ||
             !(size > 0.0f) || !(aspect > 0.0f)) {
             print_messagef("Bad decal %d (%.100s): refused", record, name);
@@ -78,7 +84,7 @@ void ground_read_decal_stream(Terrain *t, Stream *s)
         d.size = size;
         d.aspect = aspect;
         decal_update_trig(&d);
-        if (!load_pictures(t, &d, name))
+        if (!vfs_held_name(name, s->label) || !load_pictures(t, &d, name))
             continue;
         d.name = pool_string(name);
         grow_array_append(&t->decals, &d);
@@ -95,6 +101,7 @@ void ground_read_decals(Terrain *t, const char *folder)
     Stream *s = track_open_file(folder, "decals", "rb", 0);
     if (!s)
         return;
+    stream_bound(s, TRACK_TEXT_BYTES);
     ground_read_decal_stream(t, s);
-    stream_close(s);
+    track_close_bounded(s);
 }

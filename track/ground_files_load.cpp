@@ -9,6 +9,7 @@
 #include "track/lighting.h"
 #include "track/terrain_lod.h"
 #include "track/terrain_lod_internal.h"
+#include "track/track_files_internal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -66,20 +67,24 @@ uint16_t *read_inline_samples(Stream *s, size_t count, const char *folder)
     return samples;
 }
 
-// The samples of "terrain.png", which must be S x S. 0 with a message when it cannot be read.
+// The samples of "terrain.png", which must be S x S: a larger picture is refused at its header. 0 with
+// a message when it cannot be read.
 uint16_t *read_picture_samples(const char *folder, int side)
 {
     char name[GROUND_PATH_BYTES];
     snprintf(name, sizeof name, "%s/terrain.png", folder);
     unsigned short *samples = nullptr;
     int w = 0, h = 0;
-    if (!image_read_png_grey16(name, &samples, &w, &h)) {
+    int ok = image_read_png_grey16_within(name, &samples, &w, &h, 2 * (size_t)side * (size_t)side);
+    bool sized = w == side && h == side;
+    if (!ok && (sized || w == 0)) {
         print_messagef("Error reading heights from '%.900s'", name);
         return nullptr;
     }
-    if (w != side || h != side) {
+    if (!sized) {
         print_messagef("Bad height picture dimensions (%dx%d) in '%.900s', wanted %dx%d", w, h, name, side, side);
-        free(samples);
+        if (ok)
+            free(samples);
         return nullptr;
     }
     return (uint16_t *)samples;
@@ -110,7 +115,7 @@ void bad_header(Stream *s)
 {
     print_message("Bad height field parameters");
     print_message("Error reading heights");
-    stream_close(s);
+    track_close_bounded(s);
 }
 
 } // namespace
@@ -120,6 +125,7 @@ int ground_read_heights(Terrain *t, const char *folder)
     Stream *s = track_open_file(folder, "terrain.hf", "rb", 1);
     if (!s)
         return 0;
+    stream_bound(s, TERRAIN_HEADER_BYTES); // the samples are let in once the header says how many
     int level = 0;
     float spacing = 0, lowest = 0, highest = 0;
     if (stream_scanf(s, "%d %f %f %f ", &level, &spacing, &lowest, &highest) != 4) {
@@ -136,9 +142,11 @@ int ground_read_heights(Terrain *t, const char *folder)
     int side = terrain_samples_side(level);
     size_t count = terrain_sample_count(level);
     bool inline_samples = stream_getc(s) == ':';
+    if (inline_samples)
+        stream_bound(s, (long long)s->position + 2 * (long long)count);
     uint16_t *samples = inline_samples ? read_inline_samples(s, count, folder) : read_picture_samples(folder, side);
     if (!samples) {
-        stream_close(s);
+        track_close_bounded(s);
         return 0;
     }
     if (g_run_options.verbose >= 2)
@@ -159,7 +167,7 @@ int ground_read_heights(Terrain *t, const char *folder)
     terrain_lod_init(t);
     for (int pass = 0; pass < 4 && !terrain_update_lod(t, TERRAIN_LOD_NO_BUDGET); pass++) {
     }
-    stream_close(s);
+    track_close_bounded(s);
     return 1;
 }
 

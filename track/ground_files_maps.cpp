@@ -9,9 +9,17 @@
 #include "track/terrain_lod.h"
 #include "track/terrain_internal.h"
 #include "track/terrain_lod_internal.h"
+#include "track/track_files_internal.h"
 
 #include <cstdlib>
 #include <cstring>
+
+// What a picture of the terrain's S x S samples at depth bytes a texel can take: the header and the
+// samples, written as text (up to four characters a sample) or as bytes.
+static long long picture_bytes(const Terrain *t, int depth)
+{
+    return PICTURE_HEADER_BYTES + 4LL * depth * (long long)terrain_sample_count(t->detail_level);
+}
 
 int ground_read_shading(Terrain *t, const char *folder)
 {
@@ -23,10 +31,11 @@ int ground_read_shading(Terrain *t, const char *folder)
         if (!s)
             return 0;
     }
+    stream_bound(s, picture_bytes(t, 3));
     unsigned char *pixels = nullptr;
     int w = 0, h = 0;
     int ok = image_read_rgb_stream(s, &pixels, &w, &h);
-    stream_close(s);
+    track_close_bounded(s);
     if (!ok) {
         print_message("Error reading shading");
         return 0;
@@ -55,10 +64,11 @@ int ground_read_shadows(Terrain *t, const char *folder)
         memset(t->shadows, 0, count);
         return 1;
     }
+    stream_bound(s, picture_bytes(t, 1));
     unsigned char *pixels = nullptr;
     int w = 0, h = 0;
     int ok = image_read_pgm(s, &pixels, &w, &h);
-    stream_close(s);
+    track_close_bounded(s);
     if (!ok) {
         print_message("Error reading shadows");
         return 0;
@@ -81,14 +91,16 @@ int ground_read_tiles(Terrain *t, const char *folder)
         wexl_log("%lu bytes texture memory used before ground tiles loaded\n", (unsigned long)g_texture_memory.bytes);
     Stream *s = track_open_file(folder, "tileinfo", "rb", 0);
     if (s) {
+        stream_bound(s, TRACK_TEXT_BYTES);
         tileinfo_read(t, s);
     } else {
         s = track_open_file(folder, "texturelist", "rb", 1);
         if (!s)
             return 0;
+        stream_bound(s, TRACK_TEXT_BYTES);
         texturelist_read(t, s);
     }
-    stream_close(s);
+    track_close_bounded(s);
     if (t->tile_count < 1)
         t->tile_count = 1;
     if (g_run_options.verbose >= 1)
@@ -102,6 +114,7 @@ int ground_read_tilemap(Terrain *t, const char *folder)
     if (!s)
         return 0;
     size_t want = terrain_tilemap_bytes(t->detail_level), have = 0;
+    stream_bound(s, (long long)want);
     while (have < want) {
         size_t piece = want - have > (1u << 20) ? (1u << 20) : want - have;
         int got = stream_read(s, t->tilemap + have, (int)piece);
@@ -109,7 +122,7 @@ int ground_read_tilemap(Terrain *t, const char *folder)
             break;
         have += (size_t)got;
     }
-    stream_close(s);
+    track_close_bounded(s);
     if (have < want) {
         print_messagef("Short tilemap in '%.900s': %zu of %zu cells, the rest are tile 0", folder, have, want);
         memset(t->tilemap + have, 0, want - have);

@@ -34,7 +34,7 @@ struct SaveFile {
 bool open_new(const GroundFileSet &set, int i, SaveFile *f)
 {
     f->label = set.label[i];
-    f->stream = stream_open(set.fresh[i], "wb");
+    f->stream = stream_create_fresh(set.fresh[i]);
     if (!f->stream) {
         print_messagef("Can't open '%s'", f->label);
         return false;

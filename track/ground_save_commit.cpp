@@ -37,6 +37,13 @@ int ground_plain_path(const char *folder, const char *name, char out[GROUND_PATH
         print_messagef("Can't open '%s': the folder name is too long", name);
         return 0;
     }
+    if (folder[0] == '@') {
+        vfs_make_parent_dirs(out);
+        if (!vfs_folder_inside_search_dirs(out)) {
+            print_messagef("Refused to save '%s': the folder \"%.900s\" leads outside the game's folders", name, folder);
+            return 0;
+        }
+    }
     return 1;
 }
 
@@ -71,21 +78,22 @@ static bool file_exists(const char *path)
     return stat(path, &st) == 0;
 }
 
-// A copy of from at to, for folders that cannot hold a second link to a file.
+// A copy of from at to (made afresh, never through a link), for folders that cannot hold a second link
+// to a file.
 static bool copy_file(const char *from, const char *to)
 {
     FILE *in = fopen(from, "rb");
     if (!in)
         return false;
-    FILE *out = fopen(to, "wb");
+    Stream *out = stream_create_fresh(to);
     bool ok = out != nullptr;
     char buffer[65536];
     size_t n;
     while (ok && (n = fread(buffer, 1, sizeof buffer, in)) > 0)
-        ok = fwrite(buffer, 1, n, out) == n;
+        ok = stream_write(out, buffer, (int)n) == (int)n;
     ok = ok && !ferror(in);
     fclose(in);
-    if (out && fclose(out) != 0)
+    if (out && stream_close(out) != 0)
         ok = false;
     if (!ok)
         remove(to);

@@ -214,13 +214,14 @@ void ground_draw_block_decals(Terrain *t, int x, int z, int size, int pass)
     GrowArray *list = decal_bins_query(t, sq.x0, sq.z0, sq.x1, sq.z1);
     if (!list || list->count == 0)
         return;
-    t->composited_count += list->count;
+    const int count = decal_bins_block_count(t, list);
+    t->composited_count += count;
     g_ground_gl.tex_env(GL_GROUND_ENV_MODULATE);
     g_ground_gl.colour(1.0f, 1.0f, 1.0f);
     unsigned bound = 0;
     bool open = false, any = false;
     const int *indices = (const int *)list->data;
-    for (int n = 0; n < list->count; n++) {
+    for (int n = 0; n < count; n++) {
         const Decal *d = (const Decal *)grow_array_at(&t->decals, indices[n]);
         if (!d)
             continue;

@@ -29,6 +29,12 @@ enum {
 
 // Heading of a statue from which on it turns to face the camera.
 #define STATUE_FACING_HEADING 3.25f
+// What a track may ask for: statues, and the points of their shapes together.
+enum {
+    TRACK_MAX_STATUES = 8192,
+    TRACK_MAX_STATUE_POINTS = 65536,
+};
+
 // Coordinates, sizes and headings read from files beyond this magnitude (feet, radians) are refused.
 #define TRACK_OBJECT_LIMIT 1.0e6f
 
@@ -66,11 +72,11 @@ int billboard_create(float x, float height_offset, float z, float height, float 
 
 // --- Statues ---
 
-// A placed model with an optional collision shape. The record owns its shape copy and its names: a
-// duplicate needs its own copies of both.
+// A placed model with an optional collision shape. The record owns its names (a duplicate needs its own
+// copies); its shape is the copy that every statue of that shape shares, owned by the shape cache.
 struct Statue {
     Mesh *model;           // null = none
-    CollisionShape *shape; // own copy, freed with the statue; null = never collides
+    CollisionShape *shape; // the shared copy (shape_load_shared); null = never collides
     unsigned texture, normal_map, specular_map; // GL textures, 0 = none
     float x, y, z;         // y = ground height + height_offset
     float height_offset;
@@ -87,9 +93,12 @@ struct Statue {
 extern GrowArray g_statues;    // of Statue
 extern int first_file_statue;  // first statue that came from (and goes to) "statues"
 
-// Appends a statue and returns its index (names may be null); when the list cannot grow nothing is
-// added and the index of the last statue is returned. A shape name that yields no shape prints
-// "Warning: missing shape file <name>".
+// Appends a statue and returns its index (names may be null); when the list cannot grow, or holds
+// TRACK_MAX_STATUES already, nothing is added and the index of the last statue is returned. A shape
+// name that yields no shape prints "Warning: missing shape file <name>". The shapes of a track's
+// statues together hold at most TRACK_MAX_STATUE_POINTS points (counting a shape again for every
+// statue that uses it, as the collisions do): a statue whose shape would pass that is made without it.
+// Both limits say so once per track, naming the limit.
 int statue_create(float x, float height_offset, float z, float heading, const char *model_name,
                   const char *texture_name, const char *shape_name);
 // Recomputes y and the orientation of statue i after it was moved or turned.

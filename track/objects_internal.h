@@ -18,6 +18,9 @@ inline int objects_save_commit(ObjectsSave *save) { return stream_save_commit(sa
 // set or the name does not fit.
 int objects_track_file(const char *file, char out[OBJECTS_PATH_BYTES]);
 
+// Starts the statue list's totals (shape points, the limits told) again; with every emptying of the list.
+void statue_totals_reset();
+
 // The ground height at (x, z) on g_terrain, 0 when no terrain is loaded.
 float objects_ground_height(float x, float z);
 // The orientation of an object standing at (x, z) with the heading; without a terrain, the flat-ground

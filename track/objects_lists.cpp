@@ -26,12 +26,12 @@ static void free_statues()
 {
     for (int i = 0; i < g_statues.count; i++) {
         Statue *s = (Statue *)grow_array_at(&g_statues, i);
-        shape_free_copy(s->shape);
         free(s->model_file);
         free(s->texture_file);
         free(s->shape_file);
     }
     grow_array_free(&g_statues);
+    statue_totals_reset();
 }
 
 void track_objects_free()

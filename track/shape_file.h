@@ -1,9 +1,12 @@
 // Collision shape files: clouds of spheres ("points") fixed in a body's frame, each with its own
 // friction, spring and damping. They are the solid parts of a bike and its rider, the starting gates
 // and the statues. A shape is read once from its ".shp" file into the shape cache and lives until
-// track_shutdown; each user works on a private copy, whose points the collision operations of the bike
-// folder (bike/shape.h) overwrite with world positions (the cached shape, its source, keeps the
-// body-frame points). Also the digest of the seven shape files every bike uses.
+// track_shutdown; the cache finds a shape by its name or, for another spelling of the name, by the file
+// the name leads to. A user works on a copy, whose points the collision operations of the bike folder
+// (bike/shape.h) overwrite with world positions (the cached shape, its source, keeps the body-frame
+// points): a bike, whose parts meet each other and other bikes, takes private copies; statues and
+// start gates, which never meet each other, share one copy of each shape. A file is read no further
+// than a shape can use (TRACK_SHAPE_BYTES). Also the digest of the seven shape files every bike uses.
 //
 // ".shp" file, text, any white space between numbers: the point count N (0..SHAPE_MAX_POINTS), then
 // per point x y z (its centre in the body frame, feet), radius, friction, spring stiffness, damping.
@@ -38,11 +41,15 @@ struct CollisionShape {
     float radius;          // largest |centre| + point radius, 0 without points
 };
 
-// The cached shape of that name (exact, case-sensitive), read on first use; null when the file is
-// missing or refused (nothing is cached then, so a later call reads the file again).
+// The cached shape of that name (exact, case-sensitive) or of the file the name leads to, read on
+// first use; null when the file is missing or refused (nothing is cached then, so a later call reads
+// the file again).
 CollisionShape *shape_load(const char *name);
 // A new private copy of the cached shape, owned by the caller; null when shape_load gives null.
 CollisionShape *shape_load_copy(const char *name);
+// The copy of the cached shape that every static user shares (statues, start gates), owned by the
+// cache and freed with it; null when shape_load gives null.
+CollisionShape *shape_load_shared(const char *name);
 // Frees a private copy (or a shape from shape_read); nothing for null.
 void shape_free_copy(CollisionShape *shape);
 // Reads a ".shp" file into a new shape outside the cache (source null), freed with shape_free_copy;

@@ -7,10 +7,11 @@
 
 #include "core/core.h"
 #include "core/stream.h"
+#include "track/track_files_internal.h"
 
 namespace {
 
-GrowArray s_cache; // of CollisionShape *, set up on first use
+GrowArray s_cache; // of CacheEntry, set up on first use
 
 size_t block_size(int count, const char *name)
 {
@@ -50,8 +51,12 @@ ShapePoint *read_points(Stream *stream, const char *name, int count)
             points = (ShapePoint *)realloc_or_exit(points, (size_t)room * sizeof(ShapePoint));
         }
         ShapePoint &p = points[i];
-        if (stream_scanf(stream, "%f %f %f", &p.x, &p.y, &p.z) != 3 ||
-            stream_scanf(stream, "%f %f %f %f", &p.radius, &p.friction, &p.spring, &p.damping) != 4) {
+        // A point is seven numbers: blanks before them cannot run on through the file.
+        const int32_t limit = stream_bound_next(stream, STREAM_RECORD_BYTES);
+        const bool read = stream_scanf(stream, "%f %f %f", &p.x, &p.y, &p.z) == 3 &&
+                          stream_scanf(stream, "%f %f %f %f", &p.radius, &p.friction, &p.spring, &p.damping) == 4;
+        stream_bound_restore(stream, limit);
+        if (!read) {
             print_messagef("Point %d of '%.900s' is cut short: shape not loaded\n", i + 1, name);
             free(points);
             return nullptr;
@@ -68,7 +73,10 @@ ShapePoint *read_points(Stream *stream, const char *name, int count)
 CollisionShape *read_shape(Stream *stream, const char *name)
 {
     int count = 0;
-    if (stream_scanf(stream, "%d", &count) != 1) {
+    const int32_t limit = stream_bound_next(stream, STREAM_RECORD_BYTES);
+    const int counted = stream_scanf(stream, "%d", &count);
+    stream_bound_restore(stream, limit);
+    if (counted != 1) {
         print_messagef("No point count in '%.900s': shape not loaded\n", name);
         return nullptr;
     }
@@ -98,14 +106,82 @@ CollisionShape *read_shape(Stream *stream, const char *name)
     return shape;
 }
 
-CollisionShape *cached(const char *name)
+// One cached shape: the shape as read, the file it was read from, and the working copy that the
+// static users share (made when first asked for).
+struct CacheEntry {
+    CollisionShape *shape;
+    CollisionShape *shared;
+    FileKey key;
+};
+
+CacheEntry *entry_at(int i)
 {
-    for (int i = 0; i < s_cache.count; i++) {
-        CollisionShape *shape = *(CollisionShape **)grow_array_at(&s_cache, i);
-        if (strcmp(shape->name, name) == 0)
-            return shape;
-    }
+    return (CacheEntry *)grow_array_at(&s_cache, i);
+}
+
+CacheEntry *cached_by_name(const char *name)
+{
+    for (int i = 0; i < s_cache.count; i++)
+        if (strcmp(entry_at(i)->shape->name, name) == 0)
+            return entry_at(i);
     return nullptr;
+}
+
+CacheEntry *cached_by_key(const FileKey *key)
+{
+    for (int i = 0; i < s_cache.count; i++)
+        if (file_key_equal(&entry_at(i)->key, key))
+            return entry_at(i);
+    return nullptr;
+}
+
+CollisionShape *copy_of(CollisionShape *source)
+{
+    size_t size = block_size(source->count, source->name);
+    CollisionShape *copy = (CollisionShape *)alloc_or_exit(size);
+    memcpy(copy, source, size);
+    link_block(copy);
+    copy->source = source;
+    return copy;
+}
+
+// A file read no further than a shape can use.
+Stream *open_shape_file(const char *name)
+{
+    Stream *stream = stream_open(name, "rb");
+    if (stream)
+        stream_bound(stream, TRACK_SHAPE_BYTES);
+    return stream;
+}
+
+// The entry of the name: found by the name, else by the file it leads to, else read and cached. Null
+// when the file is missing or refused, or the cache cannot grow.
+CacheEntry *load_entry(const char *name)
+{
+    if (!name)
+        return nullptr;
+    if (!s_cache.element_size)
+        grow_array_init(&s_cache, (int)sizeof(CacheEntry));
+    if (CacheEntry *e = cached_by_name(name))
+        return e;
+    Stream *stream = open_shape_file(name);
+    if (!stream)
+        return nullptr;
+    CacheEntry fresh = {nullptr, nullptr, {}};
+    stream_file_key(stream, &fresh.key);
+    if (CacheEntry *e = cached_by_key(&fresh.key)) {
+        stream_close(stream); // another spelling of a file read before
+        return e;
+    }
+    fresh.shape = read_shape(stream, name);
+    track_close_bounded(stream);
+    if (!fresh.shape)
+        return nullptr;
+    if (!grow_array_append(&s_cache, &fresh)) {
+        free(fresh.shape);
+        return nullptr;
+    }
+    return entry_at(s_cache.count - 1);
 }
 
 } // namespace
@@ -114,32 +190,36 @@ CollisionShape *shape_read(const char *name)
 {
     if (!name)
         return nullptr;
-    Stream *stream = stream_open(name, "rb");
+    Stream *stream = open_shape_file(name);
     if (!stream)
         return nullptr;
     CollisionShape *shape = read_shape(stream, name);
-    stream_close(stream);
+    track_close_bounded(stream);
     return shape;
 }
 
 CollisionShape *shape_load(const char *name)
 {
-    if (!name)
+    CacheEntry *e = load_entry(name);
+    return e ? e->shape : nullptr;
+}
+
+CollisionShape *shape_load_shared(const char *name)
+{
+    CacheEntry *e = load_entry(name);
+    if (!e)
         return nullptr;
-    if (!s_cache.element_size)
-        grow_array_init(&s_cache, (int)sizeof(CollisionShape *));
-    if (CollisionShape *shape = cached(name))
-        return shape;
-    CollisionShape *shape = shape_read(name);
-    if (shape)
-        grow_array_append(&s_cache, &shape); // when the cache cannot grow the shape goes uncached
-    return shape;
+    if (!e->shared)
+        e->shared = copy_of(e->shape);
+    return e->shared;
 }
 
 void shape_cache_free()
 {
-    for (int i = 0; i < s_cache.count; i++)
-        free(*(CollisionShape **)grow_array_at(&s_cache, i));
+    for (int i = 0; i < s_cache.count; i++) {
+        free(entry_at(i)->shape);
+        free(entry_at(i)->shared);
+    }
     grow_array_free(&s_cache);
     s_cache = GrowArray{}; // set up again by the next shape_load
 }
@@ -147,14 +227,7 @@ void shape_cache_free()
 CollisionShape *shape_load_copy(const char *name)
 {
     CollisionShape *source = shape_load(name);
-    if (!source)
-        return nullptr;
-    size_t size = block_size(source->count, source->name);
-    CollisionShape *copy = (CollisionShape *)alloc_or_exit(size);
-    memcpy(copy, source, size);
-    link_block(copy);
-    copy->source = source;
-    return copy;
+    return source ? copy_of(source) : nullptr;
 }
 
 void shape_free_copy(CollisionShape *shape)

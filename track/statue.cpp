@@ -7,6 +7,7 @@
 #include "track/objects.h"
 #include "track/objects_internal.h"
 #include "track/shape_file.h"
+#include "track/track_files_internal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -62,13 +63,44 @@ static void load_textures(Statue *s, const char *model_name, const char *texture
     }
 }
 
+// The statue list's totals since it was made: shape points taken, and whether each limit was told.
+static struct {
+    int points;
+    bool told_count, told_points;
+} s_totals;
+
+void statue_totals_reset()
+{
+    s_totals = {0, false, false};
+}
+
+static void tell_points(const char *shape_name)
+{
+    if (!s_totals.told_points)
+        print_messagef("The statues' shapes pass the %d points a track may use: statues from '%.900s' on are made "
+                       "without the shapes that do not fit", TRACK_MAX_STATUE_POINTS, shape_name);
+    s_totals.told_points = true;
+}
+
 static CollisionShape *load_shape(const char *shape_name)
 {
     if (!shape_name)
         return nullptr;
-    CollisionShape *shape = shape_load_copy(shape_name);
-    if (!shape)
+    // Once the points are spent no shape is read at all, so the cache stays within them too.
+    if (s_totals.points >= TRACK_MAX_STATUE_POINTS) {
+        tell_points(shape_name);
+        return nullptr;
+    }
+    CollisionShape *shape = shape_load_shared(shape_name);
+    if (!shape) {
         print_messagef("Warning: missing shape file %.900s", shape_name);
+        return nullptr;
+    }
+    if (shape->count > TRACK_MAX_STATUE_POINTS - s_totals.points) {
+        tell_points(shape_name);
+        return nullptr;
+    }
+    s_totals.points += shape->count;
     return shape;
 }
 
@@ -82,6 +114,12 @@ int statue_create(float x, float height_offset, float z, float heading, const ch
 {
     if (!g_statues.element_size)
         track_objects_init();
+    if (g_statues.count >= TRACK_MAX_STATUES) {
+        if (!s_totals.told_count)
+            print_messagef("A track holds at most %d statues: the rest are not made", TRACK_MAX_STATUES);
+        s_totals.told_count = true;
+        return g_statues.count - 1;
+    }
     Statue s = {};
     s.facing = heading >= STATUE_FACING_HEADING ? powf(2.0f, heading) : 0.0f;
     if (model_name)
@@ -98,7 +136,8 @@ int statue_create(float x, float height_offset, float z, float heading, const ch
     s.y = objects_ground_height(x, z) + height_offset;
     objects_ground_matrix(s.orientation, x, z, heading);
     if (!grow_array_append(&g_statues, &s)) {
-        shape_free_copy(s.shape);
+        if (s.shape)
+            s_totals.points -= s.shape->count;
         free(s.model_file);
         free(s.texture_file);
         free(s.shape_file);
@@ -123,7 +162,7 @@ static bool heading_ok(float heading)
 
 int track_read_statues(const char *name)
 {
-    Stream *s = stream_open(name, "rb");
+    Stream *s = track_open_bounded(name, TRACK_TEXT_BYTES);
     if (!s)
         return 0;
     char model[TRACK_OBJECT_NAME_BYTES], texture[TRACK_OBJECT_NAME_BYTES], shape[TRACK_OBJECT_NAME_BYTES];
@@ -136,10 +175,15 @@ int track_read_statues(const char *name)
             print_messagef("Bad number in statue %d of '%.900s': statue skipped\n", record + 1, name);
             continue;
         }
-        statue_create(x, offset, z, heading, objects_file_name(model), objects_file_name(texture), objects_file_name(shape));
+        int before = g_statues.count;
+        statue_create(x, offset, z, heading, vfs_held_name(objects_file_name(model), name),
+                      vfs_held_name(objects_file_name(texture), name),
+                      vfs_held_name(objects_file_name(shape), name));
+        if (g_statues.count == before)
+            break; // the list is full
         made++;
     }
-    stream_close(s);
+    track_close_bounded(s);
     return made;
 }
 

@@ -15,10 +15,10 @@ int terrain_dimensions_ok(int level, float spacing)
         return 0;
     if (!std::isfinite(spacing) || !(spacing > 0.0f))
         return 0;
-    // Squared lengths on the ground (normals, level-of-detail distances) must neither overflow nor
-    // vanish: the world size squared stays finite, the spacing squared a normal float.
+    // Squared lengths on the ground (normals, level-of-detail distances) must not vanish: the spacing
+    // squared a normal float. The world must fit the precision of the positions on it.
     float world = spacing * (float)(terrain_samples_side(level) - 1);
-    return std::isfinite(world * world) && spacing * spacing >= FLT_MIN && std::isfinite(1.0f / spacing) ? 1 : 0;
+    return world <= TERRAIN_MAX_WORLD_SIZE && spacing * spacing >= FLT_MIN && std::isfinite(1.0f / spacing) ? 1 : 0;
 }
 
 int terrain_set_dimensions(Terrain *t, int level, float spacing)
@@ -152,6 +152,7 @@ void terrain_reset(Terrain *t)
     t->grids_level = -1;
     t->decals.data = nullptr;
     t->decals.count = t->decals.capacity = 0;
+    t->decal_limit_told = 0;
     t->block_textures = t->block_normal_textures = t->block_specular_textures = nullptr;
     memset(t->tile_textures, 0, sizeof t->tile_textures);
     memset(t->tile_images, 0, sizeof t->tile_images);

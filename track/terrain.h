@@ -27,6 +27,8 @@ enum {
     RING_LEVELS = 6,          // ground ring levels 0..5
     RING_SIDE = 4,            // 4 x 4 slots per ring level
     DECAL_BIN_SIDE = 8,       // 8 x 8 decal bins
+    TERRAIN_MAX_DECALS = 4096,   // decals a track may hold
+    TERRAIN_BLOCK_DECALS = 256,  // decals one ground block or ring cell composes, the first by index
     TERRAIN_BLOCK_BUFFER_BYTES = 4194304,
     TERRAIN_RING_NOWHERE = -1000000, // ring centre: placed nowhere, rebuild every ring cell
 };
@@ -34,6 +36,9 @@ enum {
 // Heights a height-field header may give (feet, either sign): beyond this the slopes between samples
 // overflow the normals.
 #define TERRAIN_HEIGHT_LIMIT 1.0e6f
+// The widest world (feet) the physics can hold: positions are floats, and across 2^17 ft they keep a
+// 64th of a foot, what the contacts of a wheel need; wider, a bike jitters through the ground.
+#define TERRAIN_MAX_WORLD_SIZE 131072.0f
 
 // Indices into a tile's erosion values.
 enum {
@@ -133,6 +138,7 @@ struct Terrain {
     GrowArray decals;            // of Decal
     GrowArray decal_bins[DECAL_BIN_SIDE][DECAL_BIN_SIDE]; // [row by z][column by x], of int
     GrowArray decal_merge_a, decal_merge_b;              // of int, query scratch
+    int decal_limit_told;        // a block met TERRAIN_BLOCK_DECALS and said so (once a load)
     unsigned ring_textures[RING_LEVELS][RING_SIDE][RING_SIDE];
     unsigned ring_normal_textures[RING_LEVELS][RING_SIDE][RING_SIDE];
     unsigned ring_specular_textures[RING_LEVELS][RING_SIDE][RING_SIDE];
@@ -191,8 +197,8 @@ extern Terrain *g_terrain;
 // --- Sizes (64-bit counts) ---
 
 // 1 when N and the spacing make a terrain: N in TERRAIN_MIN_LEVEL..TERRAIN_MAX_LEVEL, spacing finite
-// and above 0, its square a normal float and the world size's square finite (so that normals and
-// distances on the ground stay finite and non-zero).
+// and above 0, its square a normal float (so that normals and distances on the ground stay finite and
+// non-zero), and the world size within TERRAIN_MAX_WORLD_SIZE.
 int terrain_dimensions_ok(int level, float spacing);
 inline int terrain_samples_side(int level) { return 2 * (1 << level) + 1; }
 inline size_t terrain_sample_count(int level)

@@ -55,5 +55,9 @@ int decal_bin_of(const Terrain *terrain, float v);
 // The ascending, duplicate-free decal indices listed in the bins that the rectangle touches: a bin
 // itself or one of the merge lists, owned by the terrain, valid until the next query or bin change.
 GrowArray *decal_bins_query(Terrain *terrain, float x0, float z0, float x1, float z1);
+// How many of the decals a query listed one block composes: all, or the first TERRAIN_BLOCK_DECALS by
+// index, so that a block's cost stays bounded however many decals lie over it. The first block that
+// meets the limit says so: "A ground block lies under <n> decals: it shows the first 256".
+int decal_bins_block_count(Terrain *terrain, const GrowArray *list);
 // Stamps the finest ground blocks and ring cells under decal i's bounding box out of date.
 void terrain_mark_decal_blocks(Terrain *terrain, int i);

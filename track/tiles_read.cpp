@@ -5,6 +5,7 @@
 
 #include "core/stream.h"
 #include "track/terrain_internal.h"
+#include "track/track_files_internal.h"
 
 #include <cctype>
 #include <cmath>
@@ -38,11 +39,14 @@ char *tile_word_name(const char *texture_name)
     return strdup_or_exit(name);
 }
 
+// The tile's picture; none for a null name.
 void load_tile_texture(const Terrain *t, TileInfo *tile, const char *name)
 {
     tile->texture = 0;
     tile->image = nullptr;
     tile->image_width = tile->image_height = 0;
+    if (!name)
+        return;
     if (t->render_mode == 1) {
         unsigned char *pixels = nullptr;
         int w = 0, h = 0;
@@ -79,6 +83,7 @@ void finish_tiles(Terrain *t, TileNames *names, const char *file)
 
 struct TileReader {
     Terrain *terrain;
+    const char *file; // for messages
     TileInfo work;
     char name[1024];
     int friction_points, roll_points, roost_count;
@@ -181,10 +186,11 @@ double roost_number(const char *text, const char *name)
     return v;
 }
 
-void roost_parameter(RoostType *type, const char *word)
+void roost_parameter(RoostType *type, const char *word, const char *file)
 {
     if (strncmp(word, "texture=", 8) == 0) {
-        type->texture = g_tile_loaders.load_texture ? g_tile_loaders.load_texture(word + 8) : 0;
+        const char *name = vfs_held_name(word + 8, file);
+        type->texture = name && g_tile_loaders.load_texture ? g_tile_loaders.load_texture(name) : 0;
         return;
     }
     if (strncmp(word, "splash=", 7) == 0) {
@@ -219,7 +225,7 @@ inline int roost_delimiter(char c)
     return c == ' ' || c == '\f' || c == '\n' || c == '\r' || c == '\t' || c == '\b';
 }
 
-void read_roost(RoostType *type, const char *value)
+void read_roost(RoostType *type, const char *value, const char *file)
 {
     type->kind = 1;
     char word[1024];
@@ -238,7 +244,7 @@ void read_roost(RoostType *type, const char *value)
                 word[n++] = *p;
         }
         word[n] = 0;
-        roost_parameter(type, word);
+        roost_parameter(type, word, file);
     }
 }
 
@@ -253,7 +259,7 @@ void tileinfo_line(TileReader *r, const char *keyword, const char *value)
     float a = 0, b = 0, c = 0;
     if (!strcmp(keyword, "texture")) {
         snprintf(r->name, sizeof r->name, "%s", value);
-        load_tile_texture(r->terrain, w, value);
+        load_tile_texture(r->terrain, w, vfs_held_name(value, r->file));
     } else if (!strcmp(keyword, "friction")) {
         if (r->friction_points == TILE_POINTS) {
             print_message("tileinfo warning: too many friction points\n");
@@ -279,7 +285,7 @@ void tileinfo_line(TileReader *r, const char *keyword, const char *value)
         if (r->roost_count == TILE_ROOST_TYPES) {
             print_message("tileinfo warning: too many roost types\n");
         } else {
-            read_roost(&w->roost_types[r->roost_count], value);
+            read_roost(&w->roost_types[r->roost_count], value, r->file);
             r->roost_count++;
         }
     } else if (!strcmp(keyword, "addtile")) {
@@ -304,6 +310,7 @@ void tileinfo_read(Terrain *t, Stream *s)
 {
     TileReader *r = (TileReader *)alloc_or_exit(sizeof(TileReader));
     r->terrain = t;
+    r->file = s->label;
     r->names.count = 0;
     reader_start_tile(r);
     char line[1024];

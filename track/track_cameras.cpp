@@ -6,6 +6,7 @@
 #include "platform/wexl_base.h"
 #include "track/objects.h"
 #include "track/terrain.h"
+#include "track/track_files_internal.h"
 #include "track/track_load.h"
 
 #include <cctype>
@@ -74,7 +75,7 @@ void track_read_cameras(const char *name)
     g_track_cameras.count = 0;
     for (int &c : g_gate_cameras)
         c = -1;
-    Stream *s = stream_open(name, "rb");
+    Stream *s = track_open_bounded(name, TRACK_TEXT_BYTES);
     if (!s)
         return;
     TrackCamera work = camera_template();
@@ -103,7 +104,7 @@ void track_read_cameras(const char *name)
             gate_line(gate);
         }
     }
-    stream_close(s);
+    track_close_bounded(s);
     if (g_run_options.verbose >= 1)
         wexl_log("%d cameras found\n", g_track_cameras.count);
 }

@@ -1,20 +1,25 @@
-// The track digest: the defining files fed whole into one RIPEMD-160 digest, with each distinct
-// statue shape file once.
+// The track digest: the defining files fed into one RIPEMD-160 digest, each as far as its reader
+// can use it and a bounded tail beyond, with each distinct statue shape file once.
 #include "core/stream.h"
+#include "gfx/image.h"
 #include "track/objects.h"
 #include "track/shape_file.h"
+#include "track/terrain.h"
+#include "track/track_files_internal.h"
 #include "track/track_load.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 TrackDigest g_track_digest;
 
-long long track_digest_file(Ripemd160State *digest, const char *name)
+long long track_digest_file(Ripemd160State *digest, const char *name, long long max_bytes)
 {
     Stream *s = stream_open(name, "rb");
     if (!s)
         return 0;
+    stream_bound(s, max_bytes);
     unsigned char piece[1024];
     long long total = 0;
     int got;
@@ -64,7 +69,28 @@ void track_digest_statue_shapes(Ripemd160State *digest)
         first_use[order[k]] = k == 0 || strcmp(shape_file_of(order[k - 1]), shape_file_of(order[k])) != 0;
     for (int i = 0; i < n; i++)
         if (first_use[i])
-            track_digest_file(digest, shape_file_of(i));
+            track_digest_file(digest, shape_file_of(i), TRACK_SHAPE_BYTES + TRACK_DIGEST_TAIL_BYTES);
     free(order);
     free(first_use);
+}
+
+void track_digest_ground(Ripemd160State *digest, const Terrain *t)
+{
+    const long long samples = (long long)terrain_sample_count(t->detail_level);
+    const long long tail = TRACK_DIGEST_TAIL_BYTES;
+    const struct {
+        const char *file;
+        long long used; // what the file's reader takes at most
+    } k_files[] = {
+        {"terrain.hf", TERRAIN_HEADER_BYTES + 2 * samples},
+        {"terrain.png", (long long)image_png_file_bytes((size_t)(2 * samples))},
+        {"texturelist", TRACK_TEXT_BYTES},
+        {"tilemap", (long long)terrain_tilemap_bytes(t->detail_level)},
+        {"tileinfo", TRACK_TEXT_BYTES},
+    };
+    for (const auto &f : k_files) {
+        char name[TRACK_LINE_BYTES + 64];
+        snprintf(name, sizeof name, "@%s/%s", g_track_path, f.file);
+        track_digest_file(digest, name, f.used + tail);
+    }
 }

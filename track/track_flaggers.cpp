@@ -4,6 +4,7 @@
 #include "gfx/texture.h"
 #include "track/objects.h"
 #include "track/objects_internal.h"
+#include "track/track_files_internal.h"
 #include "track/track_load.h"
 
 #include <cstring>
@@ -16,6 +17,7 @@ namespace {
 
 struct FlaggerReader {
     Stream *s;
+    const char *file;
     char name[TRACK_OBJECT_NAME_BYTES];
 };
 
@@ -27,9 +29,16 @@ unsigned named_texture(const char *name)
     return objects_gl_in_use() && *texture ? texture_load(texture) : 0;
 }
 
+// The next billboard name; one whose picture the file may not name becomes no name (no picture, no
+// tint).
 bool next_name(FlaggerReader *r)
 {
-    return stream_scanf(r->s, " %1023s ", r->name) == 1;
+    if (stream_scanf(r->s, " %1023s ", r->name) != 1)
+        return false;
+    uint8_t rgb[3];
+    if (!vfs_held_name(billboard_parse_tint(r->name, rgb), r->file))
+        r->name[0] = 0;
+    return true;
 }
 
 bool all_ok(const float *v, int n)
@@ -112,11 +121,12 @@ void track_read_flaggers(const char *name)
     g_starter_board = {-1, {0, 0, 0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1.0f};
     g_lap_board = {-1, {0, 0, 0, 0}};
     FlaggerReader r;
-    r.s = stream_open(name, "rb");
+    r.s = track_open_bounded(name, TRACK_TEXT_BYTES);
+    r.file = name;
     if (!r.s)
         return;
     if (read_starter_board(&r) && read_lap_board(&r))
         while (read_flagger(&r)) {
         }
-    stream_close(r.s);
+    track_close_bounded(r.s);
 }

@@ -5,6 +5,7 @@
 #include "track/lighting.h"
 #include "track/objects.h"
 #include "track/objects_internal.h"
+#include "track/track_files_internal.h"
 #include "track/track_load.h"
 
 #include <cmath>
@@ -63,7 +64,15 @@ float clamp_float(float v, float lo, float hi)
 struct LightingReader {
     LensFlare work;
     TrackLighting *l;
+    const char *file;
 };
+
+// The texture a line names; 0 for a name the file may not give.
+unsigned named_texture(const LightingReader *r, const char *name)
+{
+    const char *checked = vfs_held_name(name, r->file);
+    return checked ? load_texture(checked) : 0;
+}
 
 // One keyword; false for an unknown one, which ends the file.
 bool lighting_line(LightingReader *r, const char *keyword, const char *value)
@@ -87,7 +96,7 @@ bool lighting_line(LightingReader *r, const char *keyword, const char *value)
             r->work.offsets[e][1] = v[1];
             memcpy(r->work.colours[e], v + 2, sizeof r->work.colours[e]);
             r->work.sizes[e] = v[5];
-            r->work.textures[e] = load_texture(name);
+            r->work.textures[e] = named_texture(r, name);
         }
     } else if (!strcmp(keyword, "flare_point") || !strcmp(keyword, "flare_vector")) {
         read_vector(value, r->work.point);
@@ -110,7 +119,7 @@ bool lighting_line(LightingReader *r, const char *keyword, const char *value)
     } else {
         for (int k = 0; k < TRACK_SKY_TEXTURES; k++) {
             if (!strcmp(keyword, k_sky_keywords[k])) {
-                g_track_sky.textures[k] = load_texture(value);
+                g_track_sky.textures[k] = named_texture(r, value);
                 return true;
             }
         }
@@ -154,7 +163,7 @@ void track_read_lighting(const char *name)
     if (!g_lens_flares.element_size)
         grow_array_init(&g_lens_flares, sizeof(LensFlare));
     g_lens_flares.count = 0;
-    Stream *s = stream_open(name, "rb");
+    Stream *s = track_open_bounded(name, TRACK_LIGHTING_BYTES);
     if (!s) {
         track_lighting_normalise_sun(&g_track_lighting);
         return;
@@ -162,8 +171,9 @@ void track_read_lighting(const char *name)
     LightingReader r;
     flare_defaults(&r.work);
     r.l = &g_track_lighting;
+    r.file = name;
     read_lines(s, &r);
-    stream_close(s);
+    track_close_bounded(s);
     TrackLighting &l = g_track_lighting;
     l.near_plane = clamp_float(l.near_plane, 0.0009765625f, 0.875f);
     l.far_plane = clamp_float(l.far_plane, l.near_plane, 1048576.0f);

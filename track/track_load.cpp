@@ -8,6 +8,7 @@
 #include "track/objects.h"
 #include "track/objects_internal.h"
 #include "track/statue_grid.h"
+#include "track/track_files_internal.h"
 #include "track/track_load.h"
 #include "track/track_startup.h"
 #include "track/statue_grid_internal.h"
@@ -111,15 +112,13 @@ int track_load()
     // 1. The display name.
     int listed = track_folder_index(g_track_path);
     g_track_display_name = pool_string(listed >= 0 ? g_track_names[listed] : g_track_path);
-    // 2. The digest and the object lists.
+    // 2. The digest and the object lists; the pictures the track may ask for.
+    picture_budget_open(TRACK_PICTURE_BYTES);
     Ripemd160State digest;
     ripemd160_init(&digest);
     make_lists();
     // 3. The loading screen.
     loading_screen("Loading track...");
-    // 4. The ground's defining files.
-    for (const char *f : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"})
-        track_digest_file(&digest, track_file(f).name);
     char folder[TRACK_LINE_BYTES];
     snprintf(folder, sizeof folder, "@%s", g_track_path);
     if (g_run_options.verbose >= 1)
@@ -127,14 +126,18 @@ int track_load()
     // 6, 7. Lighting, then the ground, whose normal map follows the lighting's dynamic switch.
     track_read_lighting(track_file("lighting").name);
     if (!terrain_load(g_terrain, folder, g_track_render_mode)) {
+        picture_budget_close();
         free_lists();
         g_track_path = nullptr;
         g_track_display_name = nullptr;
         return 0;
     }
     log_texture_memory("hf creation");
+    // 4. The ground's defining files go first into the digest; they are fed once the ground is read,
+    // whose level says how far each file's reader goes.
+    track_digest_ground(&digest, g_terrain);
     // 9. Timing gates (with the start-gate statues).
-    track_digest_file(&digest, track_file("timing_gates").name);
+    track_digest_file(&digest, track_file("timing_gates").name, TRACK_TEXT_BYTES + TRACK_DIGEST_TAIL_BYTES);
     track_read_timing_gates(track_file("timing_gates").name);
     // 10. One billboard per dirt-spray particle.
     for (int i = 0; i < TRACK_ROOST_BILLBOARDS; i++)
@@ -148,7 +151,7 @@ int track_load()
     // 13, 14. Billboards, statues.
     track_read_billboards(track_file("billboards").name);
     log_texture_memory("billboard creation");
-    track_digest_file(&digest, track_file("statues").name);
+    track_digest_file(&digest, track_file("statues").name, TRACK_TEXT_BYTES + TRACK_DIGEST_TAIL_BYTES);
     track_read_statues(track_file("statues").name);
     log_texture_memory("statue creation");
     // 15. The map picture.
@@ -163,6 +166,9 @@ int track_load()
     ripemd160_final(&digest);
     // 19. Cameras, standing on the ground.
     track_read_cameras(track_file("cameras").name);
+    size_t pictures = picture_budget_close();
+    if (g_run_options.verbose >= 1)
+        wexl_log("%lu bytes of pictures loaded with the track\n", (unsigned long)pictures);
     // 20.
     memcpy(g_track_digest.bytes, digest.digest, sizeof g_track_digest.bytes);
     return 1;

@@ -36,12 +36,16 @@ struct TrackDigest {
 };
 extern TrackDigest g_track_digest;
 
-// Feeds every byte of the file (its inflated bytes for a ".gz" copy) into the digest; a file that
-// cannot be opened adds nothing. The number of bytes fed.
-long long track_digest_file(Ripemd160State *digest, const char *name);
+// Feeds the bytes of the file (its inflated bytes for a ".gz" copy) into the digest, at most max_bytes
+// of them: what the file's reader can use and a bounded tail, so a file that runs on costs no more.
+// A file that cannot be opened adds nothing. The number of bytes fed.
+long long track_digest_file(Ripemd160State *digest, const char *name, long long max_bytes);
 // Feeds the shape file of each statue that has a collision shape (a statue whose shape file did not load
 // has none), each distinct name (exact comparison) once, in statue order.
 void track_digest_statue_shapes(Ripemd160State *digest);
+// Feeds the defining ground files of the loaded terrain (level N): "terrain.hf", "terrain.png",
+// "texturelist", "tilemap", "tileinfo", each as far as its reader can use it and the tail.
+void track_digest_ground(Ripemd160State *digest, const Terrain *terrain);
 
 // --- Lighting, sky, fog and lens flares (g_track_lighting is in track/lighting.h) ---
 

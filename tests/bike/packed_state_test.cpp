@@ -6,6 +6,9 @@
 #include "bike/packed_state.h"
 #include "tests/bike/ground_fixture.h"
 #include "bike/packed_state_internal.h"
+#include "bike/bike_controls.h"
+#include "bike/crash_internal.h"
+#include "bike/tick_harness_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -644,6 +647,91 @@ TEST_F(PackedBikeTest, AnyBytesGiveFiniteBodies)
                 ASSERT_TRUE(std::isfinite(other->engine_speed));
                 ASSERT_TRUE(other->gear >= 0 && other->gear <= 5);
             }
+}
+
+// A state is judged before it reaches a body. One that would stand a body beyond the terrain's edge or
+// in the ground, or seat a riding rider away from its joint, is refused and the bike keeps its pose;
+// in the air, or a crashed rider lying away from the bike, is taken.
+TEST_F(PackedBikeTest, StatesOffTheGroundOrOffTheBikeAreRefused)
+{
+    const PackedRanges r = packed_ranges_of(bike);
+    const Bytes at_rest = pack(bike);
+    PackedValues base;
+    packed_state_decode(at_rest.data(), PACKED_FORMAT, &r, &base);
+    struct Case {
+        const char *what;
+        std::function<void(PackedValues &)> edit;
+        bool taken;
+    } cases[] = {
+        {"as packed", [](PackedValues &) {}, true},
+        {"high in the air", [](PackedValues &v) { v.frame_pos[1] += 40; }, true},
+        {"at the edge, wheels beyond it", [&](PackedValues &v) { v.frame_pos[2] = r.world_size; }, false},
+        {"in the corner", [](PackedValues &v) { v.frame_pos[0] = v.frame_pos[2] = 0; }, false},
+        {"a foot into the ground", [](PackedValues &v) { v.frame_pos[1] -= 2; }, false},
+        {"riding, the rider beside the bike", [](PackedValues &v) { v.rider_offset[0] += 3; }, false},
+        {"crashed, the rider beside the bike", [](PackedValues &v) {
+             v.rider_offset[0] += 3;
+             v.status = 0x37;
+         }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(bike_unpack_state(other, at_rest.data(), PACKED_FORMAT, 0), 1);
+        bike_move(other, 0, 5, 0); // somewhere a refused state must leave it
+        double before[BIKE_BODY_COUNT][3];
+        for (int b = 0; b < BIKE_BODY_COUNT; b++)
+            for (int k = 0; k < 3; k++)
+                before[b][k] = pos(other, b)[k];
+        PackedValues v = base;
+        c.edit(v);
+        Bytes s(PACKED_STATE_BYTES);
+        packed_state_encode(&v, &r, s.data());
+        EXPECT_EQ(bike_unpack_state(other, s.data(), PACKED_FORMAT, 1), c.taken ? 1 : 0);
+        if (c.taken)
+            continue;
+        for (int b = 0; b < BIKE_BODY_COUNT; b++)
+            for (int k = 0; k < 3; k++)
+                EXPECT_EQ(pos(other, b)[k], before[b][k]) << "body " << b;
+    }
+}
+
+// A change of pose no bike could ride (a restart somewhere else, a demo seek) is a jump: it gives the
+// bodies no velocity instead of thousands of feet a second.
+TEST_F(PackedBikeTest, AJumpGivesNoVelocity)
+{
+    const Bytes here = pack(bike);
+    bike_move(bike, 150, 0, 200);
+    const Bytes there = pack(bike);
+    bike_unpack_state(other, here.data(), PACKED_FORMAT, 0);
+    ASSERT_EQ(bike_unpack_state(other, there.data(), PACKED_FORMAT, 1), 1);
+    for (dBodyID b : other->bodies)
+        for (int k = 0; k < 3; k++) {
+            EXPECT_EQ(dBodyGetLinearVel(b)[k], 0);
+            EXPECT_EQ(dBodyGetAngularVel(b)[k], 0);
+        }
+}
+
+// Every state of a bike that rides, turns, crashes and is put back on its wheels is taken when it is
+// unpacked onto another bike: the checks refuse nothing a real rider sends.
+TEST_F(PackedBikeTest, EveryStateOfARideIsTaken)
+{
+    Bike *const riders[] = {bike};
+    harness_place_bike(bike, 200, 150, 0.3f);
+    int taken = 0, states = 0, crashed = 0;
+    for (int tick = 0; tick < 1400; tick++) {
+        bike_set_throttle(bike, tick < 300 ? 0.8f : 0.3f);
+        bike_set_steering(bike, tick < 500 ? 0.2f : -0.3f);
+        if (tick == 350)
+            bike_start_crash(bike);
+        ASSERT_TRUE(harness_tick(riders, 1, HARNESS_CHECK_FINITE)) << tick;
+        crashed += bike->crash_timer > 0;
+        const Bytes s = pack(bike);
+        taken += bike_unpack_state(other, s.data(), PACKED_FORMAT, 1);
+        states++;
+    }
+    EXPECT_GT(crashed, 100);
+    EXPECT_EQ(bike->crash_timer, 0) << "put back on its wheels by the end";
+    EXPECT_EQ(taken, states);
 }
 
 // ---- History ----

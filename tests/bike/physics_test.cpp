@@ -6,6 +6,7 @@
 
 #include "bike/bike_step.h"
 #include "bike/bike_step_internal.h"
+#include "tests/support/log_capture.h"
 
 #include <cstring>
 
@@ -298,6 +299,49 @@ TEST_F(Ride, StopMarkerAndReplayedRiders)
     EXPECT_EQ(f[0], 0);
     EXPECT_EQ(b->clutch_windup, windup);
     EXPECT_EQ(b->engine_speed, engine);
+}
+
+} // namespace
+
+namespace {
+
+// The widest world the terrain takes (TERRAIN_MAX_WORLD_SIZE): at its far corner, where the positions
+// keep least precision, a bike still settles on flat ground and rides off without sinking into it.
+TEST_F(Ride, RidesAtTheFarCornerOfTheWidestWorld)
+{
+    terrain_free_grids(t);
+    const float spacing = TERRAIN_MAX_WORLD_SIZE / 256;
+    ASSERT_TRUE(terrain_set_dimensions(t, 7, spacing));
+    ASSERT_FALSE(terrain_set_dimensions(t, 7, spacing * 1.01f)) << "wider is refused";
+    terrain_allocate_grids(t);
+    flat(0);
+    const float far = TERRAIN_MAX_WORLD_SIZE - 300;
+    b = add_bike(far, far, 0.5f);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(run(128 * 2, [&](int) { bike_set_dab(b, 1); }));
+    EXPECT_GT(pos(b)[1], 1.0) << "the frame stands above the ground";
+    EXPECT_GT(b->front_contact.state.depth, 0);
+    EXPECT_GT(b->rear_contact.state.depth, 0);
+    ASSERT_TRUE(run(128 * 3, [&](int) {
+        bike_set_clutch(b, 1);
+        bike_set_throttle(b, 1);
+    }));
+    EXPECT_GT(speed(b), 10);
+    EXPECT_GT(pos(b)[1], 1.0);
+    for (int body : {BIKE_FRONT_WHEEL, BIKE_REAR_WHEEL})
+        EXPECT_GT(pos(b, body)[1], 0.5) << body;
+}
+
+// ODE's warnings and failed internal checks reach the log: a warning as a line and the step goes on; a
+// failed check still ends the process, as ODE does, but only after saying why, in the log and on
+// standard error.
+TEST_F(Ride, OdeMessagesReachTheLog)
+{
+    LogCapture log("ode.log");
+    dMessage(3, "a warning %d", 7);
+    EXPECT_TRUE(log.has("ODE message 3: a warning 7\n"));
+    EXPECT_DEATH(dDebug(1, "assertion \"%s\" failed", "d[i] != 0"), "ODE internal error 1: assertion \"d\\[i\\] != 0\" failed");
+    EXPECT_TRUE(log.has("ODE internal error 1: assertion \"d[i] != 0\" failed\n"));
 }
 
 } // namespace

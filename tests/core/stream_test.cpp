@@ -1,10 +1,14 @@
 // Streams: which copy of a game file opens, archive members as bounded streams, gzip reading and its
-// damage reports, writes that make folders, backups, refused names, renames and the home folder.
+// damage reports, writes that make folders, backups, refused names, renames and the home folder; what
+// may be read (regular files, inside the game's folders), bounds on reading, files made afresh for
+// saves, names held in files, and the keys of the files names lead to.
 #include "core/stream.h"
 #ifdef ZLIB_VERSION
 #error "the file layer's header must not bring zlib to its users"
 #endif
+#include "tests/support/child_probe.h"
 #include "tests/support/folders.h"
+#include "tests/support/repeated_bytes.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -463,6 +467,208 @@ TEST_F(StreamTest, BuilderSamplesOpenByGameName)
     EXPECT_EQ(s->gzip, 1);
     EXPECT_GT(s->base, 0);
     stream_close(s);
+}
+
+// Devices, pipes and links that lead out of the game's folders are refused with a message, and a
+// refused copy is not stood in for by another; links that stay inside are read. Run in a child, so
+// that a read that would wait on a pipe or run on in a device fails at the deadline instead of hanging.
+TEST_F(StreamTest, OnlyRegularFilesInsideTheGameFoldersAreRead)
+{
+    const std::string outside = test_make_temp_dir("outside") + "/";
+    put(outside + "secret.txt", "secret");
+    put(data + "inner.txt", "inner");
+    put(data + "dup.txt", "data copy");
+    mkfifo((home + "pipe.txt").c_str(), 0644);
+    ASSERT_EQ(symlink("/dev/zero", (home + "zero.txt").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (home + "dup.txt").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "secret.txt").c_str(), (data + "secret.txt").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (home + "away").c_str()), 0);
+    ASSERT_EQ(symlink((data + "inner.txt").c_str(), (home + "near.txt").c_str()), 0);
+    put(data + "pack.saf", archive_bytes({{"member.txt", "in the archive"}}));
+    struct Case {
+        const char *name, *text, *message;
+    } cases[] = {
+        {"@pipe.txt", "<none>", "not a regular file"},
+        {"@zero.txt", "<none>", "not a regular file"},
+        {"@dup.txt", "<none>", "not a regular file"}, // the data folder's copy does not stand in
+        {"@secret.txt", "<none>", "leads outside the game's folders"},
+        {"@away/secret.txt", "<none>", "leads outside the game's folders"},
+        {"@near.txt", "inner", nullptr},
+        {"@member.txt", "in the archive", nullptr},
+        {"/dev/zero", "<none>", "not a regular file"}, // a plain path: still no device
+    };
+    ChildReport r = child_probe(
+        [&](std::string *out) {
+            bool all = true;
+            for (const Case &c : cases) {
+                message_ring_clear();
+                std::string got = open_text(c.name);
+                bool ok = got == c.text && (!c.message || ring_has(c.message));
+                if (!ok)
+                    *out += std::string(c.name) + " gave \"" + got.substr(0, 20) + "\"; ";
+                all = all && ok;
+            }
+            return all;
+        },
+        10000, 0);
+    EXPECT_TRUE(r.finished) << "a read waited or ran on";
+    EXPECT_TRUE(r.passed) << r.text;
+    // A plain path is the program's own: it may lie anywhere.
+    EXPECT_EQ(open_text((outside + "secret.txt").c_str()), "secret");
+}
+
+// A bound ends the data where a reader's use ends, for every way of reading and every kind of stream,
+// and says whether the data went on.
+TEST_F(StreamTest, BoundEndsTheDataAndTellsWhetherTheyGoOn)
+{
+    const std::string text = long_text();
+    put(data + "plain.txt", text);
+    put(data + "packed.txt.gz", test_gzip(text));
+    put(data + "pack.saf", archive_bytes({{"member.txt", text}}));
+    for (const char *name : {"@plain.txt", "@packed.txt", "@member.txt"}) {
+        SCOPED_TRACE(name);
+        for (long long bound : {0LL, 1LL, 1000LL, 9000LL, (long long)text.size(), (long long)text.size() + 5}) {
+            SCOPED_TRACE(bound);
+            const size_t want = bound < (long long)text.size() ? (size_t)bound : text.size();
+            Stream *s = stream_open(name, "rb");
+            ASSERT_NE(s, nullptr);
+            stream_bound(s, bound);
+            EXPECT_EQ(read_all(s), text.substr(0, want));
+            EXPECT_EQ(stream_bound_cut(s), want < text.size() ? 1 : 0);
+            stream_close(s);
+            // Block reads and the formatted input stop at the bound too.
+            s = stream_open(name, "rb");
+            stream_bound(s, bound);
+            std::string got(text.size() + 16, '\0');
+            got.resize((size_t)stream_read(s, &got[0], (int)got.size()));
+            EXPECT_EQ(got, text.substr(0, want));
+            stream_close(s);
+            s = stream_open(name, "rb");
+            stream_bound(s, bound);
+            int words = 0;
+            char word[64];
+            while (stream_scanf(s, " %63s", word) == 1)
+                words++;
+            const std::string part = text.substr(0, want);
+            int expected = 0;
+            for (size_t i = 0; i < part.size(); i++)
+                expected += part[i] != ' ' && part[i] != '\n' && (i == 0 || part[i - 1] == ' ' || part[i - 1] == '\n');
+            EXPECT_EQ(words, expected);
+            stream_close(s);
+        }
+        // A bound may be moved on again after reading up to it.
+        Stream *s = stream_open(name, "rb");
+        stream_bound(s, 10);
+        EXPECT_EQ(read_all(s), text.substr(0, 10));
+        stream_bound(s, 20);
+        EXPECT_EQ(read_all(s), text.substr(10, 10));
+        stream_close(s);
+    }
+    // Two gigabytes of blanks behind one word cost only the bound.
+    put(data + "blanks.txt.gz", repeated::gzip_repeated("word", " ", 2048LL << 20));
+    ChildReport r = child_probe(
+        [](std::string *) {
+            Stream *s = stream_open("@blanks.txt", "rb");
+            stream_bound(s, 1 << 20);
+            char word[16];
+            bool ok = stream_scanf(s, " %15s", word) == 1 && stream_scanf(s, " %15s", word) == -1 && stream_bound_cut(s);
+            stream_close(s);
+            return ok;
+        },
+        10000, 0);
+    EXPECT_TRUE(r.passed);
+    EXPECT_LT(r.seconds, 1.0);
+}
+
+// A file made afresh for a save replaces whatever has its name, a link planted there included, and
+// never writes through it; so do the numbered backups.
+TEST_F(StreamTest, FreshFilesAndBackupsNeverWriteThroughALink)
+{
+    const std::string outside = test_make_temp_dir("outside") + "/";
+    put(outside + "target.txt", "keep me");
+    const std::string planted = home + "save.txt.tmp", dangling = home + "save2.txt.tmp";
+    ASSERT_EQ(symlink((outside + "target.txt").c_str(), planted.c_str()), 0);
+    ASSERT_EQ(symlink((outside + "made-by-link.txt").c_str(), dangling.c_str()), 0);
+    for (const std::string &path : {planted, dangling, home + "new/fresh.txt"}) {
+        Stream *s = stream_create_fresh(path.c_str());
+        ASSERT_NE(s, nullptr) << path;
+        stream_puts(s, "new text");
+        EXPECT_EQ(stream_close(s), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+        std::string content;
+        ASSERT_TRUE(test_read_file(path, &content));
+        EXPECT_EQ(content, "new text");
+    }
+    std::string kept;
+    ASSERT_TRUE(test_read_file(outside + "target.txt", &kept));
+    EXPECT_EQ(kept, "keep me");
+    EXPECT_FALSE(exists(outside + "made-by-link.txt"));
+
+    // A backup name taken by a link, even one to nowhere, is passed over.
+    put(home + "b.txt", "first");
+    ASSERT_EQ(symlink((outside + "made-by-backup.txt").c_str(), (home + "b.txt.~1~").c_str()), 0);
+    Stream *s = stream_open("@b.txt", "~wb");
+    ASSERT_NE(s, nullptr);
+    stream_puts(s, "second");
+    stream_close(s);
+    EXPECT_FALSE(exists(outside + "made-by-backup.txt"));
+    std::string backup;
+    ASSERT_TRUE(test_read_file(home + "b.txt.~2~", &backup));
+    EXPECT_EQ(backup, "first");
+}
+
+TEST_F(StreamTest, NamesHeldInFilesMustBeGameFiles)
+{
+    struct Case {
+        const char *name;
+        bool kept;
+    } cases[] = {
+        {"@tiles/dirt.png", true}, {"@a.png", true},       {"/etc/passwd", false}, {"/dev/stdin", false},
+        {"dirt.png", false},       {"@../x.png", false},   {"@/etc/passwd", false}, {"@a\\b.png", false},
+        {"", false},
+    };
+    for (const Case &c : cases) {
+        message_ring_clear();
+        const char *got = vfs_held_name(c.name, "@t/statues");
+        EXPECT_EQ(got != nullptr, c.kept) << c.name;
+        EXPECT_EQ(ring_has("Refused name"), !c.kept) << c.name;
+        if (!c.kept) {
+            EXPECT_TRUE(ring_has("in '@t/statues'")) << c.name;
+        }
+    }
+    EXPECT_EQ(vfs_held_name(nullptr, "@t/statues"), nullptr);
+}
+
+// Every spelling of one file (extra "." and "/", other letter case through the index, a link) gives the
+// same key; other files and other archive members give other keys.
+TEST_F(StreamTest, FileKeysFollowTheFileNotTheName)
+{
+    put(data + "p/one.png", "1");
+    put(data + "p/two.png", "2");
+    ASSERT_EQ(symlink((data + "p/one.png").c_str(), (data + "p/link.png").c_str()), 0);
+    put(data + "pack.saf", archive_bytes({{"m1", "a"}, {"m2", "b"}}));
+    auto key_of = [](const char *name) {
+        FileKey k = {};
+        Stream *s = stream_open(name, "rb");
+        EXPECT_NE(s, nullptr) << name;
+        if (s) {
+            EXPECT_EQ(stream_file_key(s, &k), 1);
+            stream_close(s);
+        }
+        return k;
+    };
+    const FileKey one = key_of("@p/one.png");
+    for (const char *same : {"@p/./one.png", "@p//one.png", "@P/ONE.PNG", "@p/link.png"}) {
+        FileKey k = key_of(same);
+        EXPECT_TRUE(file_key_equal(&one, &k)) << same;
+    }
+    const FileKey two = key_of("@p/two.png"), m1 = key_of("@m1"), m2 = key_of("@m2");
+    EXPECT_FALSE(file_key_equal(&one, &two));
+    EXPECT_FALSE(file_key_equal(&m1, &m2));
+    const FileKey none = {};
+    EXPECT_FALSE(file_key_equal(&none, &none)) << "an unknown file is no match";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "core/globals.h"
 #include "core/stream.h"
 #include "gfx/model.h"
+#include "tests/support/child_probe.h"
+#include "tests/support/repeated_bytes.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,32 @@ void expect_vec(const float *v, float x, float y, float z)
     EXPECT_NEAR(v[0], x, 1e-6);
     EXPECT_NEAR(v[1], y, 1e-6);
     EXPECT_NEAR(v[2], z, 1e-6);
+}
+
+// A file of a few kilobytes that inflates to gigabytes costs what the meshes it holds can take: each
+// record (a header, a vertex, a triangle) is read within STREAM_RECORD_BYTES, so blanks before a number
+// end the read there, and a file holds at most MODEL_MAX_MESHES meshes.
+TEST_F(ModelFixture, AFileThatRunsOnIsReadOnlyAsFarAsItsMeshes)
+{
+    const long long two_gb = 2048LL << 20;
+    write("blanks.qm.gz", repeated::gzip_repeated("QM1\n10 1 1 1 1 3 1\n0 0 0 0 0 1 0 0\n", " ", two_gb));
+    write("meshes.qm.gz", repeated::gzip_repeated("QM1\n", "10 1 1 1 1 0 0\n", 20000000));
+    ChildReport r = child_probe(
+        [&](std::string *text) {
+            Mesh *blanks = model_read_file((dir + "/blanks.qm").c_str());
+            Mesh *meshes = model_read_file((dir + "/meshes.qm").c_str());
+            int count = 0;
+            for (Mesh *m = meshes; m; m = m->next)
+                count++;
+            *text = std::to_string(count) + " meshes";
+            bool ok = !blanks && count == MODEL_MAX_MESHES && messages_containing("more than 256 meshes") == 1;
+            mesh_free_chain(meshes);
+            return ok;
+        },
+        20000, 0);
+    EXPECT_TRUE(r.passed) << r.text;
+    EXPECT_LT(r.seconds, 0.5 * (CHILD_PROBE_SANITIZED ? 10 : 1));
+    EXPECT_LT(r.peak_bytes, 16LL << 20);
 }
 
 TEST_F(ModelFixture, TangentsOfAKnownQuad)

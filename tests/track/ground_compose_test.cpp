@@ -478,6 +478,24 @@ TEST_F(ComposeTest, DecalsInEveryCornerOrder)
         }
 }
 
+// However many decals lie over a block, it composes the first TERRAIN_BLOCK_DECALS of them by index,
+// so its cost stays bounded; the limit is told once. With 300 opaque decals over the whole square, the
+// picture is the 256th one's.
+TEST_F(ComposeTest, ABlockComposesAtMostItsDecalLimit)
+{
+    for (int i = 0; i < TERRAIN_BLOCK_DECALS + 44; i++)
+        add_decal(4, 4, 16, 1, 0, uniform_chain(4, 4, (uint8_t)(i & 255), (uint8_t)(i >> 8), 7, 255), 4, 4);
+    int mark = g_message_ring.next;
+    t->composited_count = 0;
+    for (int pass = 0; pass < 2; pass++)
+        ASSERT_TRUE(ground_compose_block(t, 0, 0, 0, 2));
+    EXPECT_EQ(t->composited_count, 2 * (4 + TERRAIN_BLOCK_DECALS));
+    EXPECT_EQ(pixel(10, 20)[0], (uint8_t)((TERRAIN_BLOCK_DECALS - 1) & 255));
+    EXPECT_EQ(pixel(10, 20)[1], (uint8_t)((TERRAIN_BLOCK_DECALS - 1) >> 8));
+    EXPECT_EQ(g_message_ring.next - mark, 1);
+    EXPECT_STREQ(g_message_ring.slots[mark], "A ground block lies under 300 decals: it shows the first 256");
+}
+
 TEST_F(ComposeTest, DecalsSharingAnEdgeCoverEachPixelOnce)
 {
     // Two half-transparent decals side by side (and one pair on a pixel centre tie): once gives 128,

@@ -37,7 +37,8 @@ bool ring_has(const std::string &text)
 }
 
 // The test runs in its own folder, which holds the shape files "r1.shp" .. "r5.shp": one point of
-// radius N at the origin, so the shape's radius is N. Every statue's copy is freed with the statue (the
+// radius N at the origin, so the shape's radius is N. The data folder holds them too, for the files
+// read, which name them "@r1.shp" .. "@r5.shp". Every statue's copy is freed with the statue (the
 // sanitizer run's leak check sees any that is not).
 struct ObjectsTest : FreshFoldersTest {
     std::string dir, old_cwd;
@@ -50,8 +51,10 @@ struct ObjectsTest : FreshFoldersTest {
         old_cwd = cwd;
         ASSERT_EQ(chdir(dir.c_str()), 0);
         for (int r = 1; r <= 5; r++)
-            ASSERT_TRUE(test_write_text(path(("r" + std::to_string(r) + ".shp").c_str()),
-                                        "1\n0 0 0 " + std::to_string(r) + " 1 1 1\n"));
+            for (const std::string &folder : {dir + "/", data}) {
+                ASSERT_TRUE(test_write_text(folder + "r" + std::to_string(r) + ".shp",
+                                            "1\n0 0 0 " + std::to_string(r) + " 1 1 1\n"));
+            }
         ASSERT_TRUE(track_startup(0));
         ASSERT_TRUE(terrain_set_dimensions(g_terrain, 7, 4.0f));
         terrain_allocate_grids(g_terrain);
@@ -168,24 +171,28 @@ TEST_F(ObjectsTest, BillboardsWrittenFromFirstFileBillboard)
 TEST_F(ObjectsTest, BillboardTextureThatLooksLikeATintKeepsItsName)
 {
     // "#ffffff#" in front of a name that itself begins like a tint: written back with the white
-    // prefix, so reading it again gives the same texture name and tint.
-    std::string text = "[0.000000 0.000000 0.000000] 1.000000 1.000000 #ffffff##123456#a.png\n";
-    EXPECT_EQ(round_trip(text, track_read_billboards, track_write_billboards_to), text);
+    // prefix, so reading it again would give the same texture name and tint. (A track's file may
+    // only name "@" files, so such a name is then refused rather than loaded.)
+    track_objects_init();
+    first_file_billboard = 0;
+    billboard_create(0, 0, 0, 1, 1, "#ffffff##123456#a.png");
     EXPECT_STREQ(billboard(0)->texture_file, "#123456#a.png");
+    ASSERT_EQ(track_write_billboards_to(path("out").c_str()), 1);
+    EXPECT_EQ(read(path("out")), "[0.000000 0.000000 0.000000] 1.000000 1.000000 #ffffff##123456#a.png\n");
 }
 
 TEST_F(ObjectsTest, BillboardReaderRefusesBadNumbersAndStopsAtABadLine)
 {
-    std::string in = write_fixture("billboards", "[1 0 1] 2 1 a.png\n"
-                                                 "[1e999 0 1] 2 1 huge.png\n"
-                                                 "[2 0 2] 2 1e7 wide.png\n"
-                                                 "[3 0 3] 2 1 b.png\n"
-                                                 "[4 0 4] 2 c.png\n"
-                                                 "[5 0 5] 2 1 never.png\n");
+    std::string in = write_fixture("billboards", "[1 0 1] 2 1 @a.png\n"
+                                                 "[1e999 0 1] 2 1 @huge.png\n"
+                                                 "[2 0 2] 2 1e7 @wide.png\n"
+                                                 "[3 0 3] 2 1 @b.png\n"
+                                                 "[4 0 4] 2 @c.png\n"
+                                                 "[5 0 5] 2 1 @never.png\n");
     EXPECT_EQ(track_read_billboards(in.c_str()), 2);
     ASSERT_EQ(g_billboards.count, 2);
-    EXPECT_STREQ(billboard(0)->texture_file, "a.png");
-    EXPECT_STREQ(billboard(1)->texture_file, "b.png");
+    EXPECT_STREQ(billboard(0)->texture_file, "@a.png");
+    EXPECT_STREQ(billboard(1)->texture_file, "@b.png");
     EXPECT_TRUE(ring_has("Bad number in billboard 2 of '" + in + "': billboard skipped\n"));
     EXPECT_TRUE(ring_has("Bad number in billboard 3 of '" + in + "': billboard skipped\n"));
     EXPECT_EQ(track_read_billboards(path("missing").c_str()), 0);
@@ -261,15 +268,15 @@ TEST_F(ObjectsTest, StatueKeepsNamesOfAssetsThatDidNotLoad)
 TEST_F(ObjectsTest, StatueReaderNullNamesAndBadNumbers)
 {
     std::string in = write_fixture("statues", "[1 0 1] 0 null null null\n"
-                                              "[2 0 2] 200 a.qm b.png r1.shp\n"
-                                              "[3 0 3] 0.5 a.qm b.png null\n"
-                                              "[4 0 4] 0.5 a.qm b.png\n"); // one name short: the end
+                                              "[2 0 2] 200 @a.qm @b.png @r1.shp\n"
+                                              "[3 0 3] 0.5 @a.qm @b.png null\n"
+                                              "[4 0 4] 0.5 @a.qm @b.png\n"); // one name short: the end
     EXPECT_EQ(track_read_statues(in.c_str()), 2);
     ASSERT_EQ(g_statues.count, 2);
     EXPECT_EQ(statue(0)->model_file, nullptr);
     EXPECT_EQ(statue(0)->texture_file, nullptr);
     EXPECT_EQ(statue(0)->shape_file, nullptr);
-    EXPECT_STREQ(statue(1)->model_file, "a.qm");
+    EXPECT_STREQ(statue(1)->model_file, "@a.qm");
     EXPECT_EQ(statue(1)->shape_file, nullptr);
     EXPECT_FALSE(ring_has("Warning: missing shape file null")) << "\"null\" in \"statues\" means no shape";
     EXPECT_TRUE(ring_has("Bad number in statue 2 of '" + in + "': statue skipped\n")) << "a facing value of 2^200";
@@ -320,17 +327,17 @@ TEST_F(GatesTest, StartGateAnglesAndNames)
 {
     read_gates("startinggate:\n"
                "[0 0 0] 4.0\n"
-               "[0 0 0] -7 own.qm\n"
-               "[0 0 0] 3.0 own.qm null r2.shp\n"
+               "[0 0 0] -7 @own.qm\n"
+               "[0 0 0] 3.0 @own.qm null @r2.shp\n"
                "[0 0 0] nan\n"
-               "[1 1 1] 1 a.qm b.ppm null\n");
+               "[1 1 1] 1 @a.qm @b.ppm null\n");
     const TrackTiming &t = g_track_timing;
     ASSERT_EQ(t.start_gate_count, 4) << "the gate with a bad angle is skipped";
     EXPECT_NEAR(t.start_gate_angle[0], 4.0f - 2 * (float)M_PI, 1e-5);
     EXPECT_NEAR(t.start_gate_angle[1], -7.0f + 2 * (float)M_PI, 1e-5);
     EXPECT_FLOAT_EQ(t.start_gate_angle[2], 3.0f);
     EXPECT_NEAR(statue(t.start_gate_statue[0])->x, -3 * sinf(4.0f - 2 * (float)M_PI), 1e-5);
-    EXPECT_STREQ(statue(t.start_gate_statue[1])->model_file, "own.qm");
+    EXPECT_STREQ(statue(t.start_gate_statue[1])->model_file, "@own.qm");
     EXPECT_STREQ(statue(t.start_gate_statue[1])->texture_file, START_GATE_TEXTURE);
     EXPECT_STREQ(statue(t.start_gate_statue[1])->shape_file, START_GATE_SHAPE);
     EXPECT_EQ(statue(t.start_gate_statue[2])->texture_file, nullptr) << "\"null\" is what the writer writes for none";
@@ -344,9 +351,9 @@ TEST_F(GatesTest, StartGateAnglesAndNames)
     snprintf(expected, sizeof expected,
              "startinggate:\n"
              "[0.000000 0.000000 0.000000] %f\n"
-             "[0.000000 0.000000 0.000000] %f own.qm @startgate.ppm @startgate.shp\n"
-             "[0.000000 0.000000 0.000000] 3.000000 own.qm null r2.shp\n"
-             "[1.000000 1.000000 1.000000] 1.000000 a.qm b.ppm null\n",
+             "[0.000000 0.000000 0.000000] %f @own.qm @startgate.ppm @startgate.shp\n"
+             "[0.000000 0.000000 0.000000] 3.000000 @own.qm null @r2.shp\n"
+             "[1.000000 1.000000 1.000000] 1.000000 @a.qm @b.ppm null\n",
              t.start_gate_angle[0], t.start_gate_angle[1]);
     EXPECT_EQ(read(path("out")), expected);
 }
@@ -475,19 +482,19 @@ TEST_F(GatesTest, SummaryLoggedOnlyWhenVerbose)
 
 TEST_F(ObjectsTest, FilesReadAndWrittenBackByteForByte)
 {
-    const std::string billboards = "[10.000000 0.000000 -4.500000] 8.000000 6.000000 #ff8000#sign.png\n"
+    const std::string billboards = "[10.000000 0.000000 -4.500000] 8.000000 6.000000 #ff8000#@sign.png\n"
                                    "[-12.125000 1.500000 300.000000] 2.000000 0.500000 @tree.png\n"
-                                   "[0.333333 0.000000 0.000000] 1.000000 1.000000 #ff80zz#odd.png\n";
+                                   "[0.333333 0.000000 0.000000] 1.000000 1.000000 #0a0b0c#@odd.png\n";
     EXPECT_EQ(round_trip(billboards, track_read_billboards, track_write_billboards_to), billboards);
 
-    const std::string statues = "[1.000000 0.000000 2.000000] 0.500000 @models/rock.qm rock.png r4.shp\n"
+    const std::string statues = "[1.000000 0.000000 2.000000] 0.500000 @models/rock.qm @rock.png @r4.shp\n"
                                 "[5.500000 -1.000000 7.250000] 4.000000 @models/sign.qm null null\n"
-                                "[0.100000 0.000000 0.200000] -6.283185 null null r1.shp\n";
+                                "[0.100000 0.000000 0.200000] -6.283185 null null @r1.shp\n";
     EXPECT_EQ(round_trip(statues, track_read_statues, track_write_statues_to), statues);
 
     const std::string gates = "startinggate:\n"
                               "[10.000000 0.000000 20.000000] 0.000000\n"
-                              "[14.000000 0.000000 20.000000] -3.141593 own.qm null r2.shp\n" // -pi as printed: kept
+                              "[14.000000 0.000000 20.000000] -3.141593 @own.qm null @r2.shp\n" // -pi as printed: kept
                               "checkpoints:\n"
                               "12.000000 [100.000000 0.000000 50.000000] [0.000000 0.000000 12.000000]\n"
                               "8.500000 [200.000000 0.000000 75.500000] [-8.500000 0.000000 0.000000]\n"
@@ -502,8 +509,8 @@ TEST_F(ObjectsTest, WriteReadWriteIsStable)
 {
     // Values that do not print exactly: the second save equals the first.
     first_file_billboard = 0;
-    billboard_create(1.0f / 3, 0.1f, 1e5f / 7, 2.2f, 0.3f, "#0a0b0c#t.png");
-    statue_create(123.456789f, -0.01f, 7.7777f, 3.3f, "m.qm", "t.png", "r5.shp");
+    billboard_create(1.0f / 3, 0.1f, 1e5f / 7, 2.2f, 0.3f, "#0a0b0c#@t.png");
+    statue_create(123.456789f, -0.01f, 7.7777f, 3.3f, "@m.qm", "@t.png", "@r5.shp");
     g_track_timing.start_gate_count = 1;
     g_track_timing.start_gate_angle[0] = 1.0f / 7;
     g_track_timing.start_gate_statue[0] = 0;

@@ -1,5 +1,6 @@
-// Collision shape files: the ".shp" reader and its refusals, the cache, the statues' own copies, and
-// the seven shape files every bike uses with their built-in digest.
+// Collision shape files: the ".shp" reader and its refusals, the cache found by name or by file, the
+// statues' shared copies and their limits, and the seven shape files every bike uses with their
+// built-in digest.
 #include "track/shape_file.h"
 
 #include "core/digest.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -133,11 +135,14 @@ TEST(ShapeCache, ManyNamesGrowTheCache)
     }
 }
 
-TEST(ShapeCache, StatuesTakeTheirOwnCopies)
+// Statues share one copy of each shape (their points are only written for the length of one
+// collision call, and statues never meet each other); a bike's parts take copies of their own.
+TEST(ShapeCache, StatuesShareOneCopyOfEachShape)
 {
     std::string path = test_shape_file("1\n0 1 0 0.5 1 1000 100\n");
     track_objects_init();
     int with = statue_create(5, 0, 5, 0, nullptr, nullptr, path.c_str());
+    int also = statue_create(6, 0, 6, 0, nullptr, nullptr, path.c_str());
     int mark = messages_mark();
     int without = statue_create(9, 0, 9, 0, nullptr, nullptr, (test_make_temp_dir("shapes") + "/absent.shp").c_str());
     EXPECT_NE(messages_mark(), mark);
@@ -145,8 +150,62 @@ TEST(ShapeCache, StatuesTakeTheirOwnCopies)
     ASSERT_NE(s->shape, nullptr);
     EXPECT_EQ(s->shape->source, shape_load(path.c_str()));
     EXPECT_EQ(shape_radius(s->shape), 1.5f);
+    EXPECT_EQ(((const Statue *)grow_array_at(&g_statues, also))->shape, s->shape);
     EXPECT_EQ(((const Statue *)grow_array_at(&g_statues, without))->shape, nullptr);
-    track_objects_free(); // frees the copy; the leak check of the sanitizer run sees it go
+    CollisionShape *own = shape_load_copy(path.c_str());
+    EXPECT_NE(own, s->shape);
+    EXPECT_EQ(own->source, s->shape->source);
+    shape_free_copy(own);
+    track_objects_free(); // the shared copy stays with the cache; the leak check sees it go with it
+}
+
+// Other spellings of one file, and a link to it, find the shape read for the first name.
+TEST(ShapeCache, SpellingsOfOneFileFindOneShape)
+{
+    std::string path = test_shape_file("1\n0 0 0 1 1 1 1\n");
+    const std::string folder = path.substr(0, path.rfind('/')), file = path.substr(path.rfind('/') + 1);
+    const std::string link = folder + "/link-" + file;
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    CollisionShape *first = shape_load(path.c_str());
+    ASSERT_NE(first, nullptr);
+    for (const std::string &other : {folder + "/./" + file, folder + "//" + file, link})
+        EXPECT_EQ(shape_load(other.c_str()), first) << other;
+    EXPECT_EQ(shape_load_shared(link.c_str()), shape_load_shared(path.c_str()));
+}
+
+// A track holds at most TRACK_MAX_STATUES statues, and their shapes TRACK_MAX_STATUE_POINTS points
+// together (a shape counted for each statue that uses it); each limit is named once.
+TEST(ShapeCache, StatuesAndTheirPointsAreBounded)
+{
+    std::string big = "4096\n";
+    for (int i = 0; i < 4096; i++)
+        big += std::to_string(i % 64) + " 0 " + std::to_string(i / 64) + " 0.25 1 1 1\n";
+    std::string path = test_shape_file(big);
+    track_objects_init();
+    const int fit = TRACK_MAX_STATUE_POINTS / 4096;
+    int mark = messages_mark();
+    for (int i = 0; i < fit + 3; i++)
+        statue_create(1, 0, 1, 0, nullptr, nullptr, path.c_str());
+    int shaped = 0;
+    for (int i = 0; i < g_statues.count; i++)
+        shaped += ((const Statue *)grow_array_at(&g_statues, i))->shape != nullptr;
+    EXPECT_EQ(shaped, fit);
+    EXPECT_EQ(g_message_ring.next - mark, 1) << "said once";
+    EXPECT_NE(std::string(g_message_ring.slots[mark]).find("pass the 65536 points a track may use"), std::string::npos);
+    // A statue without a shape still fits.
+    while (g_statues.count < TRACK_MAX_STATUES)
+        statue_create(2, 0, 2, 0, nullptr, nullptr, nullptr);
+    mark = messages_mark();
+    EXPECT_EQ(statue_create(3, 0, 3, 0, nullptr, nullptr, nullptr), TRACK_MAX_STATUES - 1);
+    statue_create(3, 0, 3, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(g_statues.count, TRACK_MAX_STATUES);
+    EXPECT_EQ(g_message_ring.next - mark, 1);
+    EXPECT_STREQ(g_message_ring.slots[mark], "A track holds at most 8192 statues: the rest are not made");
+    // A new list starts the totals again.
+    track_objects_init();
+    statue_create(1, 0, 1, 0, nullptr, nullptr, path.c_str());
+    EXPECT_NE(((const Statue *)grow_array_at(&g_statues, 0))->shape, nullptr);
+    track_objects_free();
 }
 
 // --- The shipped shapes ---

@@ -22,8 +22,9 @@ TEST(TerrainSizes, DimensionsAcceptedOrRefused)
     } cases[] = {
         {6, 1.0f, 0},    {7, 1.0f, 1},     {12, 1.0f, 1},    {13, 1.0f, 0},   {-1, 1.0f, 0},
         {31, 1.0f, 0},   {7, 0.0f, 0},     {7, -2.0f, 0},    {7, k_nan, 0},   {7, k_inf, 0},
-        {7, FLT_MAX, 0}, {7, 1e-45f, 0},   {10, 0.5f, 1},    {12, 1e30f, 0},   {12, 1e15f, 1},
-        {7, 1e-20f, 0},  {7, 1e-18f, 1},   {7, 1e18f, 0},
+        {7, FLT_MAX, 0}, {7, 1e-45f, 0},   {10, 0.5f, 1},    {12, 1e30f, 0},   {12, 1e15f, 0},
+        {7, 1e-20f, 0},  {7, 1e-18f, 1},   {7, 1e18f, 0},    {7, 1e9f, 0},     {12, 16.0f, 1},
+        {12, 16.01f, 0}, {7, 512.0f, 1},   {7, 513.0f, 0}, // the widest worlds the physics holds
     };
     for (const Case &c : cases)
         EXPECT_EQ(terrain_dimensions_ok(c.level, c.spacing), c.ok) << c.level << " " << c.spacing;

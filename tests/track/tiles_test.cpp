@@ -152,7 +152,7 @@ TEST_F(TilesTest, RoostParameters)
     read("tileinfo",
          "roost splash=0 count=5\n"
          "roost splash=1 r=300 g=-1 b=255.9 a=0 fade_r=256 fade_g=-1000 fade_b=-256 fade_a=-256\n"
-         "roost texture=\"my spray.png\" slow_angle=0.5\tfast_angle=2 size=3 size=4 randomize=1.5\n"
+         "roost texture=\"@my spray.png\" slow_angle=0.5\tfast_angle=2 size=3 size=4 randomize=1.5\n"
          "roost dig=2 slip_threshold=3 slow_speed=1 fast_speed=2 grow=3 drag=4 vscale=5\n"
          "erode_depth 3\nerode_max_slope 0.75\naddtile\n");
     EXPECT_EQ(warnings(), "");
@@ -187,7 +187,7 @@ TEST_F(TilesTest, RoostParameters)
     // The spray texture by its quoted name with the blank; every type starts with "@roost.png".
     bool quoted = false;
     for (const std::string &n : g_loaded)
-        quoted = quoted || n == "my spray.png";
+        quoted = quoted || n == "@my spray.png";
     EXPECT_TRUE(quoted);
     EXPECT_EQ(g_loaded.front(), "@roost.png");
     EXPECT_NE(r[2].texture, r[0].texture);

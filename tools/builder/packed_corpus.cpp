@@ -1,7 +1,10 @@
-// Seeds of the packed-state fuzz target: riding and crashed states of both formats, and a run of
-// pushes and lookups through a slot's ring (exact ticks, between, before and after, a wrap of the ring
-// and slots outside the table). The input layout is the one fuzz/packed_state.cpp reads: a control
-// byte and a first state, then 45-byte records of op, slot, signed 32-bit tick and a 39-byte state.
+// Seeds of the packed-state fuzz targets. For fuzz/packed_state.cpp: riding and crashed states of both
+// formats, and a run of pushes and lookups through a slot's ring (exact ticks, between, before and
+// after, a wrap of the ring and slots outside the table); its input is a control byte and a first
+// state, then 45-byte records of op, slot, signed 32-bit tick and a 39-byte state. For
+// fuzz/packed_state_step.cpp: states arriving one after another onto bikes that ride, a crash and its
+// end, and the older form; its input is a format-and-drive byte, then records of a control byte and a
+// state.
 #include "tools/builder/builder.h"
 
 #include "bike/packed_state.h"
@@ -38,11 +41,20 @@ PackedValues riding(float x, float z, float heading, float wheel, uint8_t status
     return v;
 }
 
-std::string state(const PackedValues &v)
+std::string state(const PackedValues &v, const PackedRanges &ranges = k_ranges)
 {
     uint8_t b[PACKED_STATE_BYTES];
-    packed_state_encode(&v, &k_ranges, b);
+    packed_state_encode(&v, &ranges, b);
     return std::string((const char *)b, sizeof b);
+}
+
+// The ranges of fuzz/packed_state_step.cpp: 512 ft, lowest ground 7.
+const PackedRanges k_step_ranges{512, 7, 0.55f, 1.0f, -0.6666667f, 0.5f};
+
+// A control byte of a riding record: velocities over ticks, the bike, then ride ticks more.
+std::string step_record(int velocity_ticks, int bike, int ride, const std::string &st)
+{
+    return std::string(1, (char)(velocity_ticks | bike << 3 | ride << 4)) + st;
 }
 
 // The 26-byte form: bytes 0-19, the slide, the axles, the status and the engine speed.
@@ -71,6 +83,33 @@ enum : uint8_t {
 uint8_t lookup(int velocity_ticks, int blend_sevenths)
 {
     return (uint8_t)(velocity_ticks << 2 | blend_sevenths << 5);
+}
+
+bool build_step_seeds(const BuilderContext &ctx)
+{
+    // A rider coming down the track a foot a tick, four ticks between states; then crashed; then back.
+    std::string run(1, (char)(1 << 1 | 90 << 1));
+    for (int i = 0; i < 12; i++) {
+        const uint8_t status = i >= 6 && i < 9 ? 0xF7 : 0x5A;
+        PackedValues v = riding(200 + 4.0f * i, 256, 0.3f, 2.0f * i, status);
+        v.frame_pos[1] = 14;
+        run += step_record(4, 0, 3, state(v, k_step_ranges));
+    }
+    bool ok = builder_write_seed(ctx, "packed_state_step", "ride", run.data(), run.size());
+    // Both bikes set, side by side, one of them jumping across the ground.
+    std::string pair(1, (char)0);
+    PackedValues a = riding(250, 250, 0.0f, 0.0f, 0x21), b = riding(253, 250, 0.1f, 0.0f, 0x21);
+    a.frame_pos[1] = b.frame_pos[1] = 14;
+    pair += step_record(1, 0, 15, state(a, k_step_ranges)) + step_record(1, 1, 15, state(b, k_step_ranges));
+    b.frame_pos[0] = 100;
+    pair += step_record(1, 1, 15, state(b, k_step_ranges));
+    ok = ok && builder_write_seed(ctx, "packed_state_step", "pair", pair.data(), pair.size());
+    // The older 26-byte form.
+    std::string old(1, (char)1);
+    PackedValues o = riding(150, 150, -1.0f, -2.5f, 0x33);
+    o.frame_pos[1] = 14;
+    old += step_record(2, 0, 8, old_state(o, 200).substr(0, 26));
+    return ok && builder_write_seed(ctx, "packed_state_step", "format4", old.data(), old.size());
 }
 
 } // namespace
@@ -109,5 +148,5 @@ bool build_packed_corpus(const BuilderContext &ctx)
     for (int t : {0, 8, 9, 262, 263})
         wrap += record(lookup(1, 0), 7, t, ride);
     ok = ok && builder_write_seed(ctx, "packed_state", "wrap", wrap.data(), wrap.size());
-    return ok;
+    return ok && build_step_seeds(ctx);
 }
