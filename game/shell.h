@@ -78,11 +78,14 @@ struct RiderDescription {
     const char *rider_body_skin, *head_skin, *bike_skin, *wheels_skin;
 };
 
-// What the race server client publishes for race management: the connection, the slot and start
-// place the server gave this client, the newest state tick received per slot, and the server's race
-// (its lineup table, gate drop, track folder and rider descriptions), which restart_race takes when it
-// is handed this record's lineup.
+// What the race server client publishes for race management and the frame loop's clock: the socket,
+// the server's tick as the client estimates it, the connection, the slot and start place the server
+// gave this client, the newest state tick received per slot, and the server's race (its lineup table,
+// gate drop, track folder and rider descriptions), which restart_race takes when it is handed this
+// record's lineup.
 struct NetLink {
+    int socket_open;                   // 1 while the client's socket is open (the clock follows the server)
+    int server_tick_estimate;          // the client's estimate of the server's race tick, 0 = none yet
     int connected;                     // 1 while joined to a race server
     int local_slot;                    // the rider slot the server gave this client; NO_RIDER = none
     int start_place;                   // the local rider's start place; NO_RIDER = warm-up (not racing)

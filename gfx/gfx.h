@@ -25,3 +25,5 @@
 #include "gfx/render_stats.h"
 // The GL calls of the ground: block targets, pass state, quads, terrain fans, loader housekeeping.
 #include "gfx/ground_gl.h"
+// The frame loop's whole-frame calls: its start-up GL state, clears, the back buffer read back, finish.
+#include "gfx/frame_gl.h"

@@ -166,6 +166,9 @@ void track_read_lighting(const char *name)
     Stream *s = track_open_bounded(name, TRACK_LIGHTING_BYTES);
     if (!s) {
         track_lighting_normalise_sun(&g_track_lighting);
+        // No fog, rather than the fog of the track before.
+        if (g_track_load_hooks.apply_fog)
+            g_track_load_hooks.apply_fog(g_track_sky.fog_colour, 0.0f);
         return;
     }
     LightingReader r;

@@ -69,8 +69,9 @@ struct TrackSky {
 };
 extern TrackSky g_track_sky;
 
-// Reads a "lighting" file into g_track_lighting, g_track_sky and g_lens_flares. A missing file leaves
-// the defaults with no sky textures and no fog set-up; an unknown keyword ends the file with
+// Reads a "lighting" file into g_track_lighting, g_track_sky and g_lens_flares, then sets the fog
+// through the hook. A missing file leaves the defaults with no sky textures and fog density 0 (the hook
+// is called with it); an unknown keyword ends the file with
 // "Error reading lighting: Unknown identifier '<keyword>'".
 void track_read_lighting(const char *name);
 

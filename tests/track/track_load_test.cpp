@@ -341,10 +341,21 @@ TEST_F(LightingTest, ValuesClampsFlaresAndFog)
     EXPECT_FLOAT_EQ(g_track_sky.fog_density, 0.01f);
     EXPECT_FLOAT_EQ(g_track_sky.fog_colour[2], 0.7f);
 
-    // No file: defaults, no sky, no fog; the flare list is empty.
+    // No file: defaults, no sky, no fog; the flare list is empty. The GL fog is set to that too, so a
+    // track without a lighting file does not keep the fog of the track before it.
+    static float s_fog_density;
+    static int s_fog_calls;
+    s_fog_density = -1;
+    s_fog_calls = 0;
+    g_track_load_hooks.apply_fog = [](const float *, float density) {
+        s_fog_density = density;
+        s_fog_calls++;
+    };
     track_read_lighting((data + "nothing").c_str());
     EXPECT_EQ(g_lens_flares.count, 0);
     EXPECT_FLOAT_EQ(g_track_sky.fog_density, 0.0f);
+    EXPECT_EQ(s_fog_calls, 1);
+    EXPECT_EQ(s_fog_density, 0.0f);
     grow_array_free(&g_lens_flares);
 }
 
