@@ -13,7 +13,17 @@
 
 struct AxisHandle;
 struct Bike;
+struct FrameInfo;
 struct Stream;
+struct WexlWindow;
+
+// Test seams with the platform's calls as their defaults: beginning a frame, and the sleep between the
+// tries for the first frame. Not reset by app_loop_reset.
+struct AppSeams {
+    FrameInfo *(*begin_frame)(WexlWindow *window);
+    void (*sleep)(int seconds, int microseconds);
+};
+extern AppSeams g_app_seams;
 
 struct AppLoop {
     LoopSwitches switches;

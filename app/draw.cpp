@@ -36,7 +36,7 @@ void draw_view()
 
 int loop_draw()
 {
-    FrameInfo *frame = wexl_begin_frame(g_window);
+    FrameInfo *frame = g_app_seams.begin_frame(g_window);
     if (!frame)
         return 0;
     int w = frame->width, h = frame->height;

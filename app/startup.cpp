@@ -38,6 +38,7 @@
 #include <cstring>
 
 StartupTimes g_startup_times;
+AppSeams g_app_seams = {wexl_begin_frame, wexl_sleep};
 
 namespace {
 
@@ -145,8 +146,8 @@ int open_window_and_audio()
 int first_frame(StepTimer *timer)
 {
     FrameInfo *frame = nullptr;
-    for (int i = 0; i < FIRST_FRAME_TRIES && !(frame = wexl_begin_frame(g_window)); i++)
-        wexl_sleep(0, 62500);
+    for (int i = 0; i < FIRST_FRAME_TRIES && !(frame = g_app_seams.begin_frame(g_window)); i++)
+        g_app_seams.sleep(0, 62500);
     if (!frame) {
         print_message("The window never gave a frame");
         return 0;

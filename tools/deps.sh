@@ -6,7 +6,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config clang
       libode-dev libpng-dev zlib1g-dev libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0
       libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libssl-dev
-      xvfb xauth python3)
+      xvfb xauth libx11-dev python3)
 
 install_missing() {
   local missing=() p
