@@ -35,13 +35,18 @@ void race_harness_lineup(int lineup[RIDER_SLOTS], int riders, int code)
 
 int race_harness_start(const int *lineup, int timed_length, int laps, int seed_tick)
 {
+    return race_harness_restart(lineup, 0, 0, timed_length, laps, seed_tick);
+}
+
+int race_harness_restart(const int *lineup, int playback, int record, int timed_length, int laps, int seed_tick)
+{
     if (!bike_started()) {
         print_message("race harness: bike_startup has not run");
         return 0;
     }
     g_track_render_mode = 1;
     g_tick = seed_tick;
-    restart_race(lineup, 0, 0, timed_length, laps, 0);
+    restart_race(lineup, playback, record, timed_length, laps, 0);
     return g_track_path != nullptr;
 }
 

@@ -23,8 +23,18 @@ void race_harness_lineup(int lineup[RIDER_SLOTS], int riders, int code);
 // equal races) on the chosen track, headless. 1 when the track is loaded; 0 with a message before
 // bike_startup, or when the track does not load.
 int race_harness_start(const int *lineup, int timed_length, int laps, int seed_tick);
+// The same with restart_race's playback and record flags (a null lineup is a time trial).
+int race_harness_restart(const int *lineup, int playback, int record, int timed_length, int laps, int seed_tick);
 // race_step ticks times. With RACE_HARNESS_CHECK_FINITE: 0 with a message naming the tick, slot and
 // body at the first body whose pose or velocity is not finite; else 1.
 int race_harness_run(int ticks, int flags);
 // Every rider freed and the track freed; the track list stays.
 void race_harness_end();
+// Until the computer riders ride, a stand-in for riding round the track: the bike's front wheel is
+// put 1.5 ft past the checkpoint of its next position, its pose kept and its bodies stopped, so the
+// next race tick times it there.
+struct Bike;
+void race_harness_hop(Bike *bike);
+// race_harness_run where, once the gate has dropped, every computer rider hops to its next checkpoint
+// every period ticks (slot s at the ticks where (tick + 7 s) mod period is 0).
+int race_harness_run_hopping(int ticks, int period, int flags);

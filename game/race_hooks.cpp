@@ -4,7 +4,7 @@
 #include "platform/wexl_base.h"
 #include "track/track_load.h"
 
-RaceHooks g_race_hooks = {nullptr, nullptr, nullptr};
+RaceHooks g_race_hooks = {nullptr, nullptr, nullptr, nullptr};
 
 void race_loading_screen(const char *text)
 {
@@ -24,4 +24,10 @@ void race_engine_sound_free(int slot)
 {
     if (g_race_hooks.engine_sound_free)
         g_race_hooks.engine_sound_free(slot);
+}
+
+void race_engine_sound_gain(int slot, float gain)
+{
+    if (g_race_hooks.engine_sound_gain)
+        g_race_hooks.engine_sound_gain(slot, gain);
 }

@@ -202,6 +202,8 @@ void race_step()
     const Field f = field_of_riders();
     if (connected)
         update_network_riders(f, warm_up);
+    // The demo riders' frame of this tick, before they are timed (see game/demo_play.cpp).
+    demo_read_frames();
     int laps_before[2] = {0, 0};
     for (int s = 0; s < 2 && g_time_trial; s++)
         laps_before[s] = g_riders[s] ? bike_laps_completed(g_riders[s]) : 0;
@@ -221,7 +223,6 @@ void race_step()
     if (connected && (g_tick & 511) == 511)
         update_standings();
     demo_write_frames();
-    demo_read_frames();
     if (g_time_trial)
         race_time_trial_laps(laps_before);
 }

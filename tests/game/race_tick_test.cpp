@@ -430,8 +430,8 @@ TEST_F(TimeTrial, LapsArePromotedToTheFastestLap)
     EXPECT_EQ(bike_gates_passed(player), F) << "rewound to the lap line and across it";
     const int lap_start = bike_gate_tick(player, F - 1);
     EXPECT_EQ(lap_start, g_tick);
-    // A whole lap: its time, and the attempt becomes the fastest lap.
-    set_lastlap("second attempt");
+    // A whole lap: its time, and the attempt, recorded from the lap line, becomes the fastest lap:
+    // its header and a frame for each tick of the lap.
     for (int p = F; p < F + N; p++) {
         put_on_checkpoint(player, p);
         race_step();
@@ -439,9 +439,12 @@ TEST_F(TimeTrial, LapsArePromotedToTheFastestLap)
     EXPECT_EQ(last_lap_ticks, g_tick - 1 - lap_start);
     EXPECT_GT(last_lap_ticks, 0);
     EXPECT_EQ(best_lap_ticks, last_lap_ticks);
-    EXPECT_EQ(fastlap(), "second attempt");
+    const std::string best = fastlap();
+    const std::string head = "KV05 1 0 1000 " + std::to_string(g_bike_race.gate_drop_tick) + "\npractice\n";
+    EXPECT_EQ(best.compare(0, head.size(), head), 0) << best.substr(0, 40);
+    const size_t frames = best.find('\n', best.find('\n', head.size()) + 1) + 1; // after the rider's two lines
+    EXPECT_EQ(best.size() - frames, (size_t)N * PACKED_STATE_BYTES);
     // A lap with a missed gate has no time and keeps the fastest lap.
-    set_lastlap("third attempt");
     for (int p = F; p < F + N; p++) {
         if (p == F + 2)
             continue;
@@ -450,24 +453,9 @@ TEST_F(TimeTrial, LapsArePromotedToTheFastestLap)
     }
     EXPECT_EQ(last_lap_ticks, 0);
     EXPECT_GT(best_lap_ticks, 0);
-    EXPECT_EQ(fastlap(), "second attempt");
-    EXPECT_EQ(riders(), 1);
-    // A copy that cannot be saved keeps the fastest lap as it was, and says so.
-    set_lastlap("fourth attempt");
-    const std::string blocker = folder + "fastlap.kvdemo.tmp";
-    ASSERT_EQ(mkdir(blocker.c_str(), 0755), 0);
-    message_ring_clear();
-    for (int p = F; p < F + N; p++) {
-        put_on_checkpoint(player, p);
-        race_step();
-    }
-    rmdir(blocker.c_str());
-    EXPECT_GT(last_lap_ticks, 0);
-    EXPECT_EQ(fastlap(), "second attempt");
-    bool said = false;
-    for (const auto &slot : g_message_ring.slots)
-        said = said || strstr(slot, "fastlap.kvdemo") != nullptr;
-    EXPECT_TRUE(said);
+    EXPECT_EQ(fastlap(), best);
+    EXPECT_EQ(riders(), 2) << "the player and the fastest lap's ghost";
+    // (A copy that cannot be saved is tested with a real ghost in tests/game/demo_race_test.cpp.)
 }
 
 TEST_F(TimeTrial, TheGhostsLapCanBeTheBest)

@@ -44,7 +44,7 @@ struct RaceTrackTest : ::testing::Test {
     {
         net_link_reset();
         g_run_options = run_options_defaults();
-        g_race_hooks = RaceHooks{nullptr, nullptr, nullptr};
+        g_race_hooks = RaceHooks{nullptr, nullptr, nullptr, nullptr};
         ASSERT_TRUE(race_harness_choose_track("practice"));
     }
     void TearDown() override

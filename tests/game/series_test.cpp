@@ -4,6 +4,7 @@
 #include "core/core.h"
 #include "core/stream.h"
 #include "game/lap_timing.h"
+#include "tests/game/fake_tracks.h"
 #include "tests/game/race_fixture.h"
 #include "tests/support/folders.h"
 #include "tests/support/memory_stream.h"
@@ -42,24 +43,11 @@ std::string moto(const std::string &name, const std::string &track, bool closes,
            "\n";
 }
 
-const char *k_tracks[] = {"practice", "valley"};
-
 struct SeriesTest : FreshFoldersTest {
-    const char **saved_folders;
-    int saved_count;
-    void SetUp() override
-    {
-        FreshFoldersTest::SetUp();
-        saved_folders = g_track_folders;
-        saved_count = g_track_count;
-        g_track_folders = k_tracks;
-        g_track_count = 2;
-    }
+    FakeTrackList tracks;
     void TearDown() override
     {
         free_points_series();
-        g_track_folders = saved_folders;
-        g_track_count = saved_count;
         FreshFoldersTest::TearDown();
     }
     // Reads text as a series file; 1 when it was taken.
