@@ -81,9 +81,10 @@ void flush_or_stop()
     stop_demo_recording();
 }
 
-void write_frame(const uint8_t frame[PACKED_STATE_BYTES])
+// The frames of a tick, written in one call.
+void write_frames()
 {
-    stream_write(g_demo_record_stream, frame, PACKED_STATE_BYTES);
+    stream_write(g_demo_record_stream, g_recording.last, g_recording.count * PACKED_STATE_BYTES);
 }
 
 // The home folder's path of "@demos/" + name; 0 when it is not known.
@@ -188,11 +189,10 @@ void demo_write_frames()
         return;
     }
     Recording &r = g_recording;
-    for (int k = 0; k < r.count; k++) {
+    for (int k = 0; k < r.count; k++)
         if (const Bike *bike = g_riders[r.slots[k]])
             bike_pack_state(bike, r.last[k]);
-        write_frame(r.last[k]);
-    }
+    write_frames();
     flush_or_stop();
 }
 
@@ -212,7 +212,7 @@ void record_network_frames()
             memset(frame, 0, 9);
             frame[37] = frame[38] = 0;
         }
-        write_frame(frame);
     }
+    write_frames();
     flush_or_stop();
 }

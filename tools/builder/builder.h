@@ -42,3 +42,4 @@ bool build_packed_corpus(const BuilderContext &ctx);
 bool build_sounds(const BuilderContext &ctx);
 bool build_config_corpus(const BuilderContext &ctx);
 bool build_series(const BuilderContext &ctx);
+bool build_demos(const BuilderContext &ctx);

@@ -24,6 +24,7 @@ static const BuilderStep k_steps[] = {
     {"sounds", build_sounds},
     {"config_corpus", build_config_corpus},
     {"series", build_series},
+    {"demos", build_demos},
 };
 
 int main(int argc, char **argv)
