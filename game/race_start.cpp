@@ -87,10 +87,10 @@ void tear_down()
         if (g_lines_skill >= 0 && g_lines_skill < LINE_SKILLS)
             write_lines_file(g_lines_file_names[g_lines_skill]);
         line_store_clear();
-        close_demo_playback();
     }
+    // Closed also when no track is loaded: a start whose track failed may have left it open.
+    close_demo_playback();
     stop_demo_recording();
-    g_demo_play_stream = nullptr;
     demo_rider_count = 0;
     race_loading_screen("Cleaning up...");
     race_free_riders();

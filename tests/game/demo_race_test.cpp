@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -257,6 +258,27 @@ TEST_F(DemoRace, ANamedRecordingNeverReplacesADemo)
     EXPECT_NE(read_home("demos/default.kvdemo"), "(none)");
     EXPECT_NE(last_message().find("exists"), std::string::npos) << last_message();
     (void)first;
+}
+
+int open_files()
+{
+    int n = 0;
+    for (int fd = 0; fd < 1024; fd++)
+        n += fcntl(fd, F_GETFD) != -1;
+    return n;
+}
+
+TEST_F(DemoRace, APlaybackLeftOpenWithoutATrackIsClosedByTheNextStart)
+{
+    record(2, 20);
+    const int before = open_files();
+    ASSERT_TRUE(open_demo_playback());
+    race_harness_end(); // as after a start whose track did not load
+    ASSERT_EQ(g_track_path, nullptr);
+    race_harness_lineup(lineup.data(), 2, 2);
+    ASSERT_TRUE(start(4));
+    EXPECT_EQ(g_demo_play_stream, nullptr);
+    EXPECT_EQ(open_files(), before);
 }
 
 // A recorded race of four riders played back to tick 25 s, in one run and in a run that went there,
