@@ -15,7 +15,12 @@
 
 void race_harness_hop(Bike *bike)
 {
-    int entry = track_lap_entry_at(bike->gates_passed);
+    race_harness_hop_to(bike, bike->gates_passed);
+}
+
+void race_harness_hop_to(Bike *bike, int position)
+{
+    int entry = track_lap_entry_at(position);
     int gate = entry >= 0 ? entry % TRACK_LAP_UNTIMED : -1;
     if (gate < 0 || gate >= g_track_timing.checkpoint_count || !g_terrain)
         return;

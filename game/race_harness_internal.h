@@ -31,10 +31,12 @@ int race_harness_run(int ticks, int flags);
 // Every rider freed and the track freed; the track list stays.
 void race_harness_end();
 // Until the computer riders ride, a stand-in for riding round the track: the bike's front wheel is
-// put 1.5 ft past the checkpoint of its next position, its pose kept and its bodies stopped, so the
-// next race tick times it there.
+// put 1.5 ft past the checkpoint of its next position (of lap-sequence position p), on the ground
+// there, its pose kept and its bodies stopped, so the next race tick times it there. Its timing and
+// recordings stay as they were.
 struct Bike;
 void race_harness_hop(Bike *bike);
+void race_harness_hop_to(Bike *bike, int position);
 // race_harness_run where, once the gate has dropped, every computer rider hops to its next checkpoint
 // every period ticks (slot s at the ticks where (tick + 7 s) mod period is 0).
 int race_harness_run_hopping(int ticks, int period, int flags);

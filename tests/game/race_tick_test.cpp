@@ -57,19 +57,7 @@ struct RaceTick : RaceTrackTest {
 // lap-sequence position on the ground there (its timing and recordings stay as they were).
 void put_on_checkpoint(Bike *b, int position)
 {
-    const TrackTiming &t = g_track_timing;
-    int F = t.first_lap_count, N = t.normal_lap_count;
-    int entry = position < F ? t.lap_sequence[position] : t.lap_sequence[F + (position - F) % N];
-    const Checkpoint &c = t.checkpoints[entry % TRACK_LAP_UNTIMED];
-    float len = std::hypot(c.direction[0], c.direction[2]);
-    float x = c.centre[0] + 1.5f * c.direction[0] / len, z = c.centre[2] + 1.5f * c.direction[2] / len;
-    const dReal *w = dBodyGetPosition(b->bodies[BIKE_FRONT_WHEEL]);
-    float dy = terrain_height_at(g_terrain, x, z) - terrain_height_at(g_terrain, (float)w[0], (float)w[2]);
-    bike_move(b, x - (float)w[0], dy, z - (float)w[2]);
-    for (dBodyID body : b->bodies) {
-        dBodySetLinearVel(body, 0, 0, 0);
-        dBodySetAngularVel(body, 0, 0, 0);
-    }
+    race_harness_hop_to(b, position);
 }
 
 TEST_F(RaceTick, TheFalseStartRule)
