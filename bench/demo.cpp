@@ -3,7 +3,8 @@
 // same bytes already packed, the physical floor of a recording that reaches the kernel every tick; and
 // the packing alone. Then a seek in a 10-minute demo of 20 riders, back and forth five minutes (the
 // stream moved, two frames of every rider read and applied, the gates and standings taken back),
-// against fseek and fread of the same two ticks' bytes, and applying the two ticks alone.
+// against fseek and fread of the same two ticks' bytes, and applying the two ticks alone. And the
+// front wheel's position from a rider's packed state, which times riders near a checkpoint.
 #include "bench/bench_home.h"
 #include "bench/bench_ode.h"
 
@@ -90,6 +91,22 @@ void BM_PackTick(benchmark::State &state)
         }
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+// Near a checkpoint a rider is timed where its packed state puts the front wheel: the state packed and
+// the wheel placed, against packing alone.
+void BM_PackedFrontWheel(benchmark::State &state)
+{
+    start_field(1, 0);
+    uint8_t frame[PACKED_STATE_BYTES];
+    double w[3];
+    for (auto _ : state) {
+        bike_pack_state(g_riders[0], frame);
+        packed_state_front_wheel(g_riders[0], frame, w);
+        benchmark::DoNotOptimize(w);
+    }
+}
+BENCHMARK(BM_PackedFrontWheel)->UseRealTime();
+BENCHMARK(BM_PackTick)->Arg(1)->ArgName("riders")->UseRealTime();
 
 void rider_args(benchmark::internal::Benchmark *b)
 {
@@ -189,6 +206,8 @@ int main(int argc, char **argv)
             snprintf(what, sizeof what, "packing the %d riders alone, against fwrite and fflush", n);
             r.time_ratio(what, pack, base);
         }
+        r.time_ratio("the timed wheel of a rider near a checkpoint, against packing its state alone",
+                     "BM_PackedFrontWheel/real_time", "BM_PackTick/riders:1/real_time");
         r.time_ratio("a seek in a 10-minute demo of 20 riders, against fseek and fread of its two ticks",
                      "BM_SeekTenMinuteDemo/real_time", "BM_FseekFreadTwoTicks/real_time");
         r.time_ratio("applying the two ticks alone, against fseek and fread of them", "BM_UnpackTwoTicks/real_time",

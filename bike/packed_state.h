@@ -81,6 +81,10 @@ void bike_pack_state(const Bike *bike, uint8_t out[PACKED_STATE_BYTES]);
 // from where its joint holds it, is refused: the bike keeps its pose and everything else, and the
 // refusals are counted in a message. 1 when the state was set, 0 when it was refused.
 int bike_unpack_state(Bike *bike, const uint8_t *bytes, int format, int ticks);
+// Where bike_unpack_state puts the bike's front wheel for a format-5 state, bit for bit, without
+// touching the bike (the gate timing of a rider decides on it, so a replay times the same ticks). A
+// state the unpacking would refuse gives the position it would have set all the same.
+void packed_state_front_wheel(const Bike *bike, const uint8_t state[PACKED_STATE_BYTES], double out[3]);
 
 // out = the state f of the way from a to b (f taken within [0, 1]; 0, or a value that is not a number,
 // copies a). Quaternions by normalised blend on the shorter arc, axle angles forward through the

@@ -53,21 +53,45 @@ void set_turned(dBodyID body, dBodyID carrier, float ax, float ay, float az, flo
     dBodySetRotation(body, r);
 }
 
+// The frame, the fork and the front wheel: the chain that puts the front wheel, on any bodies.
+void place_front(const BikeInfo &i, const PackedValues *v, dBodyID frame, dBodyID fork_upper, dBodyID fork_lower,
+                 dBodyID front_wheel)
+{
+    float p[3];
+    dBodySetPosition(frame, v->frame_pos[0], v->frame_pos[1], v->frame_pos[2]);
+    set_quaternion(frame, v->frame_quat);
+
+    // Fork upper: at its seat on the frame, turned about the steering axis.
+    rel(i.fork_upper_pos, i.frame_pos, p);
+    set_point(fork_upper, frame, p);
+    float steer_axis[3];
+    rel(i.fork_upper_pos, i.fork_lower_pos, steer_axis);
+    set_turned(fork_upper, frame, steer_axis[0], steer_axis[1], steer_axis[2], v->steering);
+
+    // Fork lower: slid along the fork from its rest point (0 fully out, -fork_travel fully in).
+    float u[3];
+    rel(i.fork_lower_pos, i.fork_upper_pos, u);
+    const float len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (int k = 0; k < 3; k++) {
+        const float dir = len > 0 ? u[k] / len : 0.0f;
+        p[k] = i.fork_lower_pos[k] + v->fork * dir - i.fork_upper_pos[k];
+    }
+    set_point(fork_lower, fork_upper, p);
+    dBodySetRotation(fork_lower, dBodyGetRotation(fork_upper));
+
+    // The front wheel on its axle, turned about -x by the axle angle.
+    rel(i.front_wheel.pos, i.fork_lower_pos, p);
+    set_point(front_wheel, fork_lower, p);
+    set_turned(front_wheel, fork_lower, -1, 0, 0, v->front_axle);
+}
+
 void place_bodies(Bike *bike, const PackedValues *v, int format)
 {
     const BikeInfo &i = bike->info;
     dBodyID *b = bike->bodies;
     float p[3];
 
-    dBodySetPosition(b[BIKE_FRAME], v->frame_pos[0], v->frame_pos[1], v->frame_pos[2]);
-    set_quaternion(b[BIKE_FRAME], v->frame_quat);
-
-    // Fork upper: at its seat on the frame, turned about the steering axis.
-    rel(i.fork_upper_pos, i.frame_pos, p);
-    set_point(b[BIKE_FORK_UPPER], b[BIKE_FRAME], p);
-    float steer_axis[3];
-    rel(i.fork_upper_pos, i.fork_lower_pos, steer_axis);
-    set_turned(b[BIKE_FORK_UPPER], b[BIKE_FRAME], steer_axis[0], steer_axis[1], steer_axis[2], v->steering);
+    place_front(i, v, b[BIKE_FRAME], b[BIKE_FORK_UPPER], b[BIKE_FORK_LOWER], b[BIKE_FRONT_WHEEL]);
 
     // Swingarm: turned about the pivot by its hinge angle.
     {
@@ -81,19 +105,6 @@ void place_bodies(Bike *bike, const PackedValues *v, int format)
         }
         set_point(b[BIKE_SWINGARM], b[BIKE_FRAME], p);
         set_turned(b[BIKE_SWINGARM], b[BIKE_FRAME], 1, 0, 0, v->swingarm);
-    }
-
-    // Fork lower: slid along the fork from its rest point (0 fully out, -fork_travel fully in).
-    {
-        float u[3];
-        rel(i.fork_lower_pos, i.fork_upper_pos, u);
-        const float len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-        for (int k = 0; k < 3; k++) {
-            const float dir = len > 0 ? u[k] / len : 0.0f;
-            p[k] = i.fork_lower_pos[k] + v->fork * dir - i.fork_upper_pos[k];
-        }
-        set_point(b[BIKE_FORK_LOWER], b[BIKE_FORK_UPPER], p);
-        dBodySetRotation(b[BIKE_FORK_LOWER], dBodyGetRotation(b[BIKE_FORK_UPPER]));
     }
 
     // Rider.
@@ -111,10 +122,7 @@ void place_bodies(Bike *bike, const PackedValues *v, int format)
         set_quaternion(b[BIKE_RIDER], v->rider_quat);
     }
 
-    // Wheels on their axles, turned about -x by the axle angles.
-    rel(i.front_wheel.pos, i.fork_lower_pos, p);
-    set_point(b[BIKE_FRONT_WHEEL], b[BIKE_FORK_LOWER], p);
-    set_turned(b[BIKE_FRONT_WHEEL], b[BIKE_FORK_LOWER], -1, 0, 0, v->front_axle);
+    // The rear wheel on its axle.
     rel(i.rear_wheel.pos, i.swingarm_pos, p);
     set_point(b[BIKE_REAR_WHEEL], b[BIKE_SWINGARM], p);
     set_turned(b[BIKE_REAR_WHEEL], b[BIKE_SWINGARM], -1, 0, 0, v->rear_axle);
@@ -340,4 +348,24 @@ int bike_unpack_state(Bike *bike, const uint8_t *bytes, int format, int ticks)
             bike->prev_positions[b][k] = (float)p[k];
     }
     return 1;
+}
+
+void packed_state_front_wheel(const Bike *bike, const uint8_t state[PACKED_STATE_BYTES], double out[3])
+{
+    const PackedRanges ranges = packed_ranges_of(bike);
+    PackedValues v;
+    packed_state_decode(state, PACKED_FORMAT, &ranges, &v);
+    // Bodies of a world of their own (made once, kept for the run), placed by the same calls as a
+    // bike's, give the same bits.
+    static dWorldID s_world;
+    static dBodyID s_bodies[4];
+    if (!s_world) {
+        s_world = dWorldCreate();
+        for (dBodyID &body : s_bodies)
+            body = dBodyCreate(s_world);
+    }
+    place_front(bike->info, &v, s_bodies[0], s_bodies[1], s_bodies[2], s_bodies[3]);
+    const dReal *p = dBodyGetPosition(s_bodies[3]);
+    for (int k = 0; k < 3; k++)
+        out[k] = p[k];
 }

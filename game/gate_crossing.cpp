@@ -5,10 +5,12 @@
 
 #include "bike/bike.h"
 #include "bike/lean_angle.h"
+#include "bike/packed_state.h"
 #include "core/core.h"
 #include "core/globals.h"
 #include "game/autopilot.h"
 #include "game/lap_timing.h"
+#include "game/race.h"
 #include "game/racing_lines.h"
 #include "game/standings.h"
 #include "platform/wexl_base.h"
@@ -269,7 +271,39 @@ void accept_crossing(Bike *bike, int P)
     bike->stop_marker = 0;
 }
 
+// 1 when the wheel is within a checkpoint's reach (and a margin) of any position the scan looks at.
+bool near_scanned_checkpoint(const Bike *bike, float x, float z)
+{
+    static const int k_offsets[] = {-3, -2, 0, 1, 2};
+    for (int i : k_offsets) {
+        const Checkpoint *c = checkpoint_of_position(bike->gates_passed + i);
+        if (!c)
+            continue;
+        float dx = x - c->centre[0], dz = z - c->centre[2], r = c->radius + WHEEL_POSITION_MARGIN;
+        if (dx * dx + dz * dz <= r * r)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void timed_wheel_position(const Bike *bike, float *x, float *z)
+{
+    const dReal *wheel = dBodyGetPosition(bike->bodies[BIKE_FRONT_WHEEL]);
+    *x = (float)wheel[0];
+    *z = (float)wheel[2];
+    int slot = bike->slot;
+    bool replayed = slot < 0 || slot >= RIDER_SLOTS || g_race.kinds[slot] == RIDER_REPLAYED;
+    if (replayed || !near_scanned_checkpoint(bike, *x, *z))
+        return;
+    uint8_t state[PACKED_STATE_BYTES];
+    bike_pack_state(bike, state);
+    double w[3];
+    packed_state_front_wheel(bike, state, w);
+    *x = (float)w[0];
+    *z = (float)w[2];
+}
 
 int gate_scan(const Bike *bike, float wheel_x, float wheel_z)
 {
@@ -305,8 +339,9 @@ void track_gates_and_lines(Bike *bike)
         return;
     record_point(bike);
     note_stop(bike);
-    const dReal *wheel = dBodyGetPosition(bike->bodies[BIKE_FRONT_WHEEL]);
-    int P = gate_scan(bike, (float)wheel[0], (float)wheel[2]);
+    float x, z;
+    timed_wheel_position(bike, &x, &z);
+    int P = gate_scan(bike, x, z);
     if (P >= 0)
         accept_crossing(bike, P);
 }

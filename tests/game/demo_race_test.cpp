@@ -6,6 +6,7 @@
 #include "bike/assembly.h"
 #include "bike/bike_controls.h"
 #include "bike/body_set.h"
+#include "bike/tick_harness_internal.h"
 #include "core/stream.h"
 #include "game/demo.h"
 #include "game/lap_timing.h"
@@ -258,6 +259,34 @@ TEST_F(DemoRace, ANamedRecordingNeverReplacesADemo)
     EXPECT_NE(read_home("demos/default.kvdemo"), "(none)");
     EXPECT_NE(last_message().find("exists"), std::string::npos) << last_message();
     (void)first;
+}
+
+// A rider riding through the first checkpoint, steering a little, started from a row of points a
+// couple of thousandths of a foot apart: wherever its wheel meets the edge of the checkpoint, the replay
+// times it at the recorded tick.
+TEST_F(DemoRace, ARiderRidingThroughAGateIsTimedAtTheSameTickInItsReplay)
+{
+    std::vector<int> none(RIDER_SLOTS, 0);
+    for (int i = 10; i < 46; i++) {
+        race_harness_lineup(lineup.data(), 1, 1);
+        ASSERT_TRUE(race_harness_restart(lineup.data(), 0, 1, 0, 3, 5));
+        Bike *b = g_riders[0];
+        harness_place_bike(b, 370.0f + 0.00173f * (float)i, 450.0f + 0.05f * (float)(i % 7), -1.5707963f);
+        const float v[3] = {45, 0, 0};
+        harness_set_velocity(b, v);
+        for (int t = 0; t < 160; t++) {
+            bike_set_throttle(b, 0.7f);
+            bike_set_clutch(b, 1);
+            bike_set_steering(b, 0.08f * std::sin((float)t * 0.05f + (float)i));
+            race_harness_run(1, 0);
+        }
+        const auto live = gate_ticks();
+        ASSERT_EQ(live[0].size(), 1u) << "start " << i;
+        stop_demo_recording();
+        ASSERT_TRUE(race_harness_restart(none.data(), 1, 0, 0, 3, 5));
+        race_harness_run(160, 0);
+        EXPECT_EQ(gate_ticks(), live) << "start " << i;
+    }
 }
 
 int open_files()
