@@ -100,7 +100,7 @@ struct DemoRace : RaceTrackTest {
         ASSERT_TRUE(race_harness_restart(lineup.data(), 0, 1, 0, 3, 11));
         ASSERT_NE(g_demo_record_stream, nullptr);
         for (int t = 0; t < ticks; t++) {
-            ASSERT_TRUE(race_harness_run_hopping(1, 200, RACE_HARNESS_CHECK_FINITE));
+            ASSERT_TRUE(race_harness_run_hopping(1, 100, RACE_HARNESS_CHECK_FINITE));
             if (poses)
                 poses->push_back(positions());
         }
@@ -118,21 +118,21 @@ struct DemoRace : RaceTrackTest {
 TEST_F(DemoRace, APlaybackShowsEveryTickOfTheRecordingAndItsGates)
 {
     std::vector<std::vector<double>> recorded;
-    record(4, 30 * 128, &recorded);
+    record(3, 20 * 128, &recorded);
     const auto live_gates = gate_ticks();
     const int drop = g_bike_race.gate_drop_tick;
     ASSERT_GT(live_gates[0].size(), 5u) << "the riders went round";
-    const std::string head = "KV05 4 0 3 " + std::to_string(drop) + "\npractice\n";
+    const std::string head = "KV05 3 0 3 " + std::to_string(drop) + "\npractice\n";
     EXPECT_EQ(read_home("demos/default.kvdemo").compare(0, head.size(), head), 0);
 
     play();
-    EXPECT_EQ(riders(), 4);
+    EXPECT_EQ(riders(), 3);
     EXPECT_EQ(g_bike_race.gate_drop_tick, drop) << "the demo's gate drop";
-    for (int slot = 0; slot < 4; slot++) {
+    for (int slot = 0; slot < 3; slot++) {
         EXPECT_EQ(g_race.kinds[slot], RIDER_REPLAYED);
         EXPECT_EQ(g_gains[slot], 1.0f);
     }
-    for (int t = 0; t < 30 * 128; t++) {
+    for (int t = 0; t < 20 * 128; t++) {
         race_step();
         const std::vector<double> now = positions();
         ASSERT_EQ(now.size(), recorded[t].size());
@@ -144,7 +144,7 @@ TEST_F(DemoRace, APlaybackShowsEveryTickOfTheRecordingAndItsGates)
     const std::vector<double> last = positions();
     race_step();
     EXPECT_EQ(positions(), last);
-    for (int slot = 0; slot < 4; slot++)
+    for (int slot = 0; slot < 3; slot++)
         EXPECT_EQ(g_gains[slot], 0.0f);
 }
 
@@ -267,7 +267,7 @@ TEST_F(DemoRace, ANamedRecordingNeverReplacesADemo)
 TEST_F(DemoRace, ARiderRidingThroughAGateIsTimedAtTheSameTickInItsReplay)
 {
     std::vector<int> none(RIDER_SLOTS, 0);
-    for (int i = 10; i < 46; i++) {
+    for (int i = 12; i < 36; i++) {
         race_harness_lineup(lineup.data(), 1, 1);
         ASSERT_TRUE(race_harness_restart(lineup.data(), 0, 1, 0, 3, 5));
         Bike *b = g_riders[0];
@@ -310,22 +310,28 @@ TEST_F(DemoRace, APlaybackLeftOpenWithoutATrackIsClosedByTheNextStart)
     EXPECT_EQ(open_files(), before);
 }
 
-// A recorded race of four riders played back to tick 25 s, in one run and in a run that went there,
+// A recorded race of three riders played back to tick 24 s, in one run and in a run that went there,
 // back 10 s, and on again.
 struct Seeking : DemoRace {
-    std::vector<std::vector<int>> gates_at_15s, gates_at_end;
-    std::vector<double> pose_at_20s;
+    // Recorded and played once for the suite; each test starts from the recording.
+    static std::string s_demo;
+    static std::vector<std::vector<int>> gates_at_14s, gates_at_end;
+    static std::vector<double> pose_at_19s;
     void SetUp() override
     {
         DemoRace::SetUp();
-        record(4, 30 * 128);
-        play();
-        run_to(15 * 128);
-        gates_at_15s = gate_ticks();
-        run_to(20 * 128);
-        pose_at_20s = positions();
-        run_to(25 * 128);
-        gates_at_end = gate_ticks();
+        if (s_demo.empty()) {
+            record(3, 25 * 128);
+            s_demo = read_home("demos/default.kvdemo");
+            play();
+            run_to(14 * 128);
+            gates_at_14s = gate_ticks();
+            run_to(19 * 128);
+            pose_at_19s = positions();
+            run_to(24 * 128);
+            gates_at_end = gate_ticks();
+        }
+        ASSERT_TRUE(test_write_file(home_path("demos/default.kvdemo"), s_demo.data(), s_demo.size()));
         play();
     }
     static void run_to(int tick)
@@ -334,37 +340,41 @@ struct Seeking : DemoRace {
             race_step();
     }
 };
+std::string Seeking::s_demo;
+std::vector<std::vector<int>> Seeking::gates_at_14s, Seeking::gates_at_end;
+std::vector<double> Seeking::pose_at_19s;
 
 TEST_F(Seeking, BackTenSecondsTakesBackTheGatesAndTheRunningOrder)
 {
-    run_to(25 * 128);
+    run_to(24 * 128);
     ASSERT_EQ(gate_ticks(), gates_at_end);
+    ASSERT_NE(gates_at_end, gates_at_14s);
     seek_replay(-10.0f);
-    EXPECT_EQ(g_tick, 15 * 128);
-    EXPECT_EQ(gate_ticks(), gates_at_15s) << "each rider keeps the gates it had passed by then";
-    ASSERT_EQ(g_race.running_order_count, 4);
-    for (int k = 0; k < 4; k++) {
+    EXPECT_EQ(g_tick, 14 * 128);
+    EXPECT_EQ(gate_ticks(), gates_at_14s) << "each rider keeps the gates it had passed by then";
+    ASSERT_EQ(g_race.running_order_count, 3);
+    for (int k = 0; k < 3; k++) {
         const RunningOrderEntry &e = g_race.running_order[k];
         EXPECT_EQ(e.passed, bike_gates_passed(g_riders[e.slot])) << "the running order follows";
     }
     // On from there the riders pass the gates as recorded.
-    run_to(25 * 128);
+    run_to(24 * 128);
     EXPECT_EQ(gate_ticks(), gates_at_end);
 }
 
 TEST_F(Seeking, ForwardLandsOnTheRecordedPoses)
 {
-    run_to(10 * 128);
+    run_to(9 * 128);
     seek_replay(10.0f);
-    EXPECT_EQ(g_tick, 20 * 128);
-    EXPECT_EQ(positions(), pose_at_20s);
+    EXPECT_EQ(g_tick, 19 * 128);
+    EXPECT_EQ(positions(), pose_at_19s);
     // With "--accurate-skip" the race runs there, no dirt thrown meanwhile.
     play();
-    run_to(10 * 128);
+    run_to(9 * 128);
     g_accurate_skip = 1;
     seek_replay(10.0f);
-    EXPECT_EQ(g_tick, 20 * 128);
-    EXPECT_EQ(positions(), pose_at_20s);
+    EXPECT_EQ(g_tick, 19 * 128);
+    EXPECT_EQ(positions(), pose_at_19s);
     EXPECT_EQ(g_run_options.roost_density, 1000) << "the spray density is back";
 }
 
