@@ -44,8 +44,9 @@ enum {
 // How deep a body's centre may lie under the ground straight below it in an unpacked state: a body
 // resting on the ground has its centre above it, a tyre pressed in keeps it within inches.
 #define BIKE_UNPACK_BURIED_FEET 0.5f
-// How far (ft) a riding rider may be from where the rider joint holds it in an unpacked state: the
-// packing's rounding and the joint's give, never a rider the joint would have to snap back.
+// How far (ft) a riding rider may be from where the rider joint holds it in an unpacked state, across
+// the joint's suspension axis (along it the rider rides on its springs): the packing's rounding and the
+// joint's give, never a rider the joint would have to snap back.
 #define BIKE_UNPACK_JOINT_SLACK 1.0f
 // A body that would have moved faster than this (ft/s) between two states jumped: the velocities of
 // that change of pose are not given to the bike.

@@ -269,18 +269,27 @@ int poses_over_terrain(const Bike *bike, float world_size)
 
 // How far a riding rider is from where the rider joint holds it: the joint's anchor, carried by the
 // frame and by the rider from the rest pose in which the joint was made ((0, rider_pos.y, -50) in the
-// bike's own coordinates). Any pose the joint allows brings the two to the same point.
+// bike's own coordinates), apart across the joint's first axis ((0, 1, 1) turned with the rider), along
+// which the joint's suspension lets the rider ride up and down. Any pose the joint allows brings the two
+// to the same line along that axis.
 float rider_off_its_joint(const Bike *bike)
 {
     const BikeInfo &i = bike->info;
     const float anchor[3] = {0, i.rider_pos[1], -50};
-    dVector3 on_frame, on_rider;
+    dVector3 on_frame, on_rider, axis;
     dBodyGetRelPointPos(bike->bodies[BIKE_FRAME], anchor[0] - i.frame_pos[0], anchor[1] - i.frame_pos[1],
                         anchor[2] - i.frame_pos[2], on_frame);
     dBodyGetRelPointPos(bike->bodies[BIKE_RIDER], anchor[0] - i.rider_pos[0], anchor[1] - i.rider_pos[1],
                         anchor[2] - i.rider_pos[2], on_rider);
-    const double dx = on_frame[0] - on_rider[0], dy = on_frame[1] - on_rider[1], dz = on_frame[2] - on_rider[2];
-    return (float)std::sqrt(dx * dx + dy * dy + dz * dz);
+    dBodyVectorToWorld(bike->bodies[BIKE_RIDER], 0, M_SQRT1_2, M_SQRT1_2, axis);
+    const double d[3] = {on_frame[0] - on_rider[0], on_frame[1] - on_rider[1], on_frame[2] - on_rider[2]};
+    const double along = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+    double across = 0;
+    for (int k = 0; k < 3; k++) {
+        const double c = d[k] - along * axis[k];
+        across += c * c;
+    }
+    return (float)std::sqrt(across);
 }
 
 // The refusals are counted and said at 1, 2, 4, 8, ... so a stream of them cannot flood the log.

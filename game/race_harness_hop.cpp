@@ -32,6 +32,15 @@ void race_harness_hop_to(Bike *bike, int position)
     const dReal *w = dBodyGetPosition(bike->bodies[BIKE_FRONT_WHEEL]);
     float dy = terrain_height_at(g_terrain, x, z) - terrain_height_at(g_terrain, (float)w[0], (float)w[2]);
     bike_move(bike, x - (float)w[0], dy, z - (float)w[2]);
+    // Where the ground rises under the rest of the bike, it is lifted until no body lies below it.
+    float lift = 0;
+    for (dBodyID body : bike->bodies) {
+        const dReal *p = dBodyGetPosition(body);
+        float under = terrain_height_at(g_terrain, (float)p[0], (float)p[2]) - (float)p[1];
+        lift = under > lift ? under : lift;
+    }
+    if (lift > 0)
+        bike_move(bike, 0, lift, 0);
     for (dBodyID body : bike->bodies) {
         dBodySetLinearVel(body, 0, 0, 0);
         dBodySetAngularVel(body, 0, 0, 0);

@@ -32,7 +32,7 @@ int race_harness_run(int ticks, int flags);
 void race_harness_end();
 // Until the computer riders ride, a stand-in for riding round the track: the bike's front wheel is
 // put 1.5 ft past the checkpoint of its next position (of lap-sequence position p), on the ground
-// there, its pose kept and its bodies stopped, so the next race tick times it there. Its timing and
+// there (lifted where the ground would hold a body under it), its pose kept and its bodies stopped, so the next race tick times it there. Its timing and
 // recordings stay as they were.
 struct Bike;
 void race_harness_hop(Bike *bike);

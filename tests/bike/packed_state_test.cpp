@@ -669,6 +669,12 @@ TEST_F(PackedBikeTest, StatesOffTheGroundOrOffTheBikeAreRefused)
         {"in the corner", [](PackedValues &v) { v.frame_pos[0] = v.frame_pos[2] = 0; }, false},
         {"a foot into the ground", [](PackedValues &v) { v.frame_pos[1] -= 2; }, false},
         {"riding, the rider beside the bike", [](PackedValues &v) { v.rider_offset[0] += 3; }, false},
+        // The rider joint's suspension lets the rider ride 1.5 ft down its axis, (0, 1, 1) at rest.
+        {"riding, the rider down on its springs", [](PackedValues &v) {
+             v.rider_offset[1] -= 1.06f;
+             v.rider_offset[2] -= 1.06f;
+         }, true},
+        {"riding, the rider 1.5 ft forward", [](PackedValues &v) { v.rider_offset[2] -= 1.5f; }, false},
         {"crashed, the rider beside the bike", [](PackedValues &v) {
              v.rider_offset[0] += 3;
              v.status = 0x37;
