@@ -200,6 +200,7 @@ void set_hooks()
 {
     g_race_hooks.engine_sound_setup = engine_sound_setup_slot;
     g_race_hooks.engine_sound_free = engine_sound_free_slot;
+    g_race_hooks.engine_sound_gain = engine_sound_set_gain;
     g_track_load_hooks.editor_init = editor_init;
     g_track_load_hooks.editor_free = editor_free;
 }

@@ -98,6 +98,12 @@ void engine_sound_setup_slot(int slot, Bike *bike, const char *graphics)
         setup_engine_sound(&g_engine_sounds[slot], bike, graphics);
 }
 
+void engine_sound_set_gain(int slot, float gain)
+{
+    if (slot >= 0 && slot < ENGINE_SLOTS)
+        g_engine_sounds[slot].gain = gain;
+}
+
 void engine_sound_free_slot(int slot)
 {
     if (slot < 0 || slot >= ENGINE_SLOTS)

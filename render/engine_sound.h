@@ -109,6 +109,8 @@ void update_engine_sound(Bike *bike, EngineSound *sound, int slot, float gain);
 // the rider is freed. Slots outside 0 .. 159 are ignored.
 void engine_sound_setup_slot(int slot, Bike *bike, const char *bike_graphics);
 void engine_sound_free_slot(int slot);
+// A demo rider's gain: 1 while its frames are read, 0 once one is missing (silent).
+void engine_sound_set_gain(int slot, float gain);
 // Shut-down (and tests): frees every loaded table and cached sample file; each slot must have been
 // freed or set up again before its next update.
 void engine_sound_free_tables();
