@@ -139,12 +139,16 @@ void ground_build_normal_map(Terrain *t)
     size_t count = terrain_sample_count(t->detail_level);
     free(t->normal_map);
     t->normal_map = (uint8_t *)alloc_or_exit(count * 3);
+    enum { PIECE = 256 };
+    float n[PIECE][3];
     for (int k = 0; k < t->size; k++) {
-        for (int i = 0; i < t->size; i++) {
-            size_t at = (size_t)i + (size_t)t->size * (size_t)k;
-            float n[3];
-            terrain_vertex_normal(t, i, k, n);
-            terrain_normal_map_sample(n, t->shadows[at], t->normal_map + 3 * at);
+        for (int i0 = 0; i0 < t->size; i0 += PIECE) {
+            int count = t->size - i0 < PIECE ? t->size - i0 : PIECE;
+            terrain_vertex_normals(t, i0, k, count, n);
+            for (int j = 0; j < count; j++) {
+                size_t at = (size_t)(i0 + j) + (size_t)t->size * (size_t)k;
+                terrain_normal_map_sample(n[j], t->shadows[at], t->normal_map + 3 * at);
+            }
         }
     }
 }

@@ -243,6 +243,9 @@ int terrain_above_all_ground(const Terrain *terrain, float y);
 void terrain_normal_at(const Terrain *terrain, float x, float z, float normal[3]);
 // Unit normal at height sample (i, k), from its eight neighbours (reads clamped to the grid).
 void terrain_vertex_normal(const Terrain *terrain, int i, int k, float normal[3]);
+// terrain_vertex_normal of count samples along row k from column i into normals, the same bits
+// (four at a time inside the grid).
+void terrain_vertex_normals(const Terrain *terrain, int i, int k, int count, float (*normals)[3]);
 // 3 x 3 orientation (row-major) of an object standing on g_terrain at (x, z) facing heading:
 // heading >= 3.25 (faces the camera) or not a number: identity; heading <= -2*pi: upright;
 // otherwise tilted to the ground (upright where the ground cannot be sampled a foot apart).

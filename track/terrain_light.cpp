@@ -68,15 +68,19 @@ void terrain_relight_cells(Terrain *t, int x0, int z0, int x1, int z1)
     x1 = clamp_int(x1, 0, top);
     z1 = clamp_int(z1, 0, top);
     const int normals = t->has_normal_map && t->normal_map;
+    enum { PIECE = 256 };
+    float n[PIECE][3];
     for (int z = z0; z <= z1; z++) {
-        for (int x = x0; x <= x1; x++) {
-            size_t at = (size_t)x + (size_t)t->size * (size_t)z;
-            int shadow = t->shadows ? t->shadows[at] : 0;
-            float n[3];
-            terrain_vertex_normal(t, x, z, n);
-            terrain_shade_sample(n, shadow, t->shading + 3 * at);
-            if (normals)
-                terrain_normal_map_sample(n, shadow, t->normal_map + 3 * at);
+        for (int xs = x0; xs <= x1; xs += PIECE) {
+            int count = x1 - xs + 1 < PIECE ? x1 - xs + 1 : PIECE;
+            terrain_vertex_normals(t, xs, z, count, n);
+            for (int j = 0; j < count; j++) {
+                size_t at = (size_t)(xs + j) + (size_t)t->size * (size_t)z;
+                int shadow = t->shadows ? t->shadows[at] : 0;
+                terrain_shade_sample(n[j], shadow, t->shading + 3 * at);
+                if (normals)
+                    terrain_normal_map_sample(n[j], shadow, t->normal_map + 3 * at);
+            }
         }
     }
     terrain_mark_dirty(t, x0, z0, x1, z1);

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Cell coordinates beyond this are far outside any grid (S <= 8193) and are held here before any
@@ -146,6 +150,87 @@ void terrain_vertex_normal(const Terrain *t, int i, int k, float normal[3])
     normal[0] = sum[0];
     normal[1] = sum[1];
     normal[2] = sum[2];
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// normalise on four vectors (x, y, z across the lanes): a lane whose length is 0 or not finite keeps
+// its vector, the others are divided by their length, each lane exactly as normalise does it. The
+// lanes that were normalised have their bits set in the mask.
+inline __m128 normalise4(__m128 &x, __m128 &y, __m128 &z)
+{
+    __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    __m128 ok = _mm_and_ps(_mm_cmpgt_ps(len, _mm_setzero_ps()), _mm_cmplt_ps(len, _mm_set1_ps(INFINITY)));
+    x = _mm_or_ps(_mm_and_ps(ok, _mm_div_ps(x, len)), _mm_andnot_ps(ok, x));
+    y = _mm_or_ps(_mm_and_ps(ok, _mm_div_ps(y, len)), _mm_andnot_ps(ok, y));
+    z = _mm_or_ps(_mm_and_ps(ok, _mm_div_ps(z, len)), _mm_andnot_ps(ok, z));
+    return ok;
+}
+
+// terrain_vertex_normal of samples (i .. i + 3, k), all four and their neighbours inside the grid.
+void vertex_normals4(const Terrain *t, int i, int k, float out[4][3])
+{
+    static const int k_around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+    const float s = t->spacing;
+    const float *row = t->heights + (size_t)t->size * (size_t)k + (size_t)i;
+    const ptrdiff_t side = t->size;
+    const __m128 h0 = _mm_loadu_ps(row);
+    __m128 dy[8];
+    float dx[8], dz[8];
+    for (int n = 0; n < 8; n++) {
+        dx[n] = (float)k_around[n][0] * s;
+        dz[n] = (float)k_around[n][1] * s;
+        dy[n] = _mm_sub_ps(_mm_loadu_ps(row + k_around[n][0] + side * k_around[n][1]), h0);
+    }
+    __m128 sx = _mm_setzero_ps(), sy = _mm_setzero_ps(), sz = _mm_setzero_ps();
+    for (int n = 0; n < 8; n++) {
+        // cross(a, b) with a = d[(n + 1) & 7], b = d[n]: x and z of both are the same in every lane.
+        const int m = (n + 1) & 7;
+        const __m128 a0 = _mm_set1_ps(dx[m]), a2 = _mm_set1_ps(dz[m]), b0 = _mm_set1_ps(dx[n]), b2 = _mm_set1_ps(dz[n]);
+        const __m128 a1 = dy[m], b1 = dy[n];
+        __m128 cx = _mm_sub_ps(_mm_mul_ps(a1, b2), _mm_mul_ps(a2, b1));
+        __m128 cy = _mm_sub_ps(_mm_mul_ps(a2, b0), _mm_mul_ps(a0, b2));
+        __m128 cz = _mm_sub_ps(_mm_mul_ps(a0, b1), _mm_mul_ps(a1, b0));
+        normalise4(cx, cy, cz);
+        sx = _mm_add_ps(sx, cx);
+        sy = _mm_add_ps(sy, cy);
+        sz = _mm_add_ps(sz, cz);
+    }
+    __m128 ok = normalise4(sx, sy, sz);
+    // A sum that cannot be normalised stands for straight up.
+    sx = _mm_and_ps(ok, sx);
+    sy = _mm_or_ps(_mm_and_ps(ok, sy), _mm_andnot_ps(ok, _mm_set1_ps(1.0f)));
+    sz = _mm_and_ps(ok, sz);
+    alignas(16) float x[4], y[4], z[4];
+    _mm_store_ps(x, sx);
+    _mm_store_ps(y, sy);
+    _mm_store_ps(z, sz);
+    for (int lane = 0; lane < 4; lane++) {
+        out[lane][0] = x[lane];
+        out[lane][1] = y[lane];
+        out[lane][2] = z[lane];
+    }
+}
+
+} // namespace
+#endif
+
+void terrain_vertex_normals(const Terrain *t, int i, int k, int count, float (*normals)[3])
+{
+    int n = 0;
+#if defined(__SSE2__)
+    // Four at a time where the samples and their neighbours lie inside the grid.
+    const int top = t->size - 1;
+    if (k >= 1 && k + 1 <= top) {
+        for (; n < count && i + n < 1; n++)
+            terrain_vertex_normal(t, i + n, k, normals[n]);
+        for (; n + 4 <= count && i + n + 4 <= top; n += 4)
+            vertex_normals4(t, i + n, k, normals + n);
+    }
+#endif
+    for (; n < count; n++)
+        terrain_vertex_normal(t, i + n, k, normals[n]);
 }
 
 // The ground's up direction a foot around (x, z); 0 when it cannot be sampled there (no terrain, a

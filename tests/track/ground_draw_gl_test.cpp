@@ -51,16 +51,6 @@ struct GroundDrawGl : testing::Test {
         g_ground_frame_budget_us = GROUND_FRAME_BUDGET_US;
         g_ground_clock_us = s_steady_clock;
     }
-    // The T x T RGB texels of level 0 of a texture.
-    std::vector<unsigned char> texels(unsigned tex, int T)
-    {
-        std::vector<unsigned char> out((size_t)T * T * 3);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, out.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        return out;
-    }
     // Clears to magenta and draws the terrain looking straight down from above its centre.
     std::vector<unsigned char> draw_from_above(float height)
     {
@@ -145,21 +135,13 @@ TEST_F(GroundDrawGl, BuildsSpreadOverUpdatesEndInTheSamePictures)
             t->view_position[0] = 150.0f;
             t->view_position[2] = 170.0f;
             int updates = 0, blocks_left_after_first = 0;
-            auto all_built = [&] {
-                for (auto &level : t->ring_built)
-                    for (auto &row : level)
-                        for (int b : row)
-                            if (!b)
-                                return false;
-                return !ground_build_under_way(t);
-            };
             do {
                 ground_update_textures(t); // the first one places the rings: every slot unbuilt
                 if (updates++ == 0)
                     for (int i = 0; i < terrain_blocks_side(t->detail_level) * terrain_blocks_side(t->detail_level); i++)
                         blocks_left_after_first += t->block_stamps[i] == -1;
-            } while (!all_built() && updates < 3000);
-            EXPECT_TRUE(all_built()) << "mode " << mode << " spread " << spread;
+            } while (!ground_all_built(t) && updates < 3000);
+            EXPECT_TRUE(ground_all_built(t)) << "mode " << mode << " spread " << spread;
             const int T = t->block_size;
             int blocks = terrain_blocks_side(t->detail_level) * terrain_blocks_side(t->detail_level);
             std::vector<unsigned> textures(t->block_textures, t->block_textures + blocks * (t->has_normal_map ? 3 : 1));
@@ -167,14 +149,9 @@ TEST_F(GroundDrawGl, BuildsSpreadOverUpdatesEndInTheSamePictures)
                 for (auto &row : level)
                     for (unsigned tex : row)
                         textures.push_back(tex);
-            for (unsigned tex : textures) {
-                pictures[spread].push_back(texels(tex, T));
-                std::vector<unsigned char> half((size_t)(T / 2) * (T / 2) * 3);
-                glBindTexture(GL_TEXTURE_2D, tex);
-                glGetTexImage(GL_TEXTURE_2D, 1, GL_RGB, GL_UNSIGNED_BYTE, half.data());
-                glBindTexture(GL_TEXTURE_2D, 0);
-                pictures[spread].push_back(half);
-            }
+            for (unsigned tex : textures)
+                for (int level = 0; level < 2; level++)
+                    pictures[spread].push_back(ground_texture_texels(tex, T, level));
             EXPECT_EQ(blocks_left_after_first > 0, spread == 1) << "the first update's renders, mode " << mode;
             procedural_ground_free(t, &ground);
         }
@@ -248,14 +225,9 @@ TEST_F(GroundDrawGl, TilesOneTextureAtATimeGiveTheTexelsOfCellByCell)
         gl_ground_quads_end();
         gl_ground_texture_identity();
         gl_ground_finish_target(mode == 3, plain, T, 1);
-        EXPECT_TRUE(texels(ours, T) == texels(plain, T)) << "mode " << mode;
-        std::vector<unsigned char> a((size_t)(T / 2) * (T / 2) * 3), b(a.size());
-        glBindTexture(GL_TEXTURE_2D, ours);
-        glGetTexImage(GL_TEXTURE_2D, 1, GL_RGB, GL_UNSIGNED_BYTE, a.data());
-        glBindTexture(GL_TEXTURE_2D, plain);
-        glGetTexImage(GL_TEXTURE_2D, 1, GL_RGB, GL_UNSIGNED_BYTE, b.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        EXPECT_TRUE(a == b) << "mode " << mode << ", the next level";
+        for (int level = 0; level < 2; level++)
+            EXPECT_TRUE(ground_texture_texels(ours, T, level) == ground_texture_texels(plain, T, level))
+                << "mode " << mode << " level " << level;
         procedural_ground_free(t, &ground);
     }
 }
@@ -269,7 +241,7 @@ TEST_F(GroundDrawGl, OneBlockAgreesAcrossTheThreeModes)
         t->view_position[0] = t->view_position[2] = 10.0f;
         ground_update_textures(t); // every block at once
         T = t->block_size;
-        block[mode] = texels(t->block_textures[3], T);
+        block[mode] = ground_texture_texels(t->block_textures[3], T, 0);
         procedural_ground_free(t, &ground);
     }
     for (int mode = 2; mode <= 3; mode++) {

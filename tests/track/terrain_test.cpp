@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cstring>
+#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -238,6 +239,35 @@ TEST_F(TerrainTest, OutsideTheGridTheEdgeContinues)
     EXPECT_EQ(terrain_height_at(t, 0.25f * s, -1e20f), 0.75f) << "between (0, 0) and (1, 0)";
     h(256, 256) = 9.0f;
     EXPECT_EQ(terrain_height_at(t, t->world_size + 50.0f, t->world_size + 1e6f), 9.0f);
+}
+
+// The normals of a run of samples are each sample's own normal, bit for bit: rough ground, flat
+// ground, cliffs, heights that are not numbers or infinite, every row with runs that start and end at
+// the borders or inside.
+TEST_F(TerrainTest, RowsOfVertexNormalsAreEachSamplesOwn)
+{
+    unsigned r = 17;
+    for (int k = 0; k < t->size; k++)
+        for (int i = 0; i < t->size; i++) {
+            r = r * 1103515245u + 12345u;
+            float v = (float)((r >> 8) % 1000) * 0.01f;
+            h(i, k) = i < 40 ? 5.0f : i < 80 ? v : i < 120 ? (i % 7 == 0 ? 400.0f : -3.0f) : v * 20.0f;
+        }
+    h(130, 40) = k_nan;
+    h(140, 41) = k_inf;
+    h(150, 60) = -k_inf;
+    h(3, 0) = k_nan;
+    const int runs[][2] = {{0, 257}, {1, 9}, {2, 255}, {250, 7}, {100, 33}, {0, 4}, {253, 4}};
+    std::vector<float> row(3 * 257), one(3);
+    for (int k = 0; k < t->size; k++)
+        for (const auto &run : runs) {
+            terrain_vertex_normals(t, run[0], k, run[1], (float(*)[3])row.data());
+            for (int j = 0; j < run[1]; j++) {
+                terrain_vertex_normal(t, run[0] + j, k, one.data());
+                ASSERT_EQ(memcmp(one.data(), &row[3 * j], sizeof(float) * 3), 0)
+                    << "sample (" << run[0] + j << ", " << k << ")";
+            }
+        }
 }
 
 TEST_F(TerrainTest, NormalsOnASlope)

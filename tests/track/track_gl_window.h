@@ -4,7 +4,11 @@
 #pragma once
 #include "core/globals.h"
 #include "gfx/gfx_startup.h"
+#include "gfx/gl_funcs_internal.h"
 #include "platform/wexl_window.h"
+#include "track/ground_draw_internal.h"
+
+#include <vector>
 
 // The window, or null when none opens or its GL is not found. With programs set the shader programs
 // are asked for and *programs is 1 when every one was built; with programs null none are built (the
@@ -31,4 +35,26 @@ inline void track_gl_window_close(WexlWindow *w)
         return;
     gfx_shutdown();
     wexl_close_gl_window(w);
+}
+
+// 1 when every ring slot of the ground is built and no build of the GL modes is under way.
+inline bool ground_all_built(const Terrain *t)
+{
+    for (auto &level : t->ring_built)
+        for (auto &row : level)
+            for (int b : row)
+                if (!b)
+                    return false;
+    return !ground_build_under_way(t);
+}
+
+// The RGB texels of level of a T x T texture.
+inline std::vector<unsigned char> ground_texture_texels(unsigned texture, int T, int level)
+{
+    std::vector<unsigned char> out((size_t)(T >> level) * (T >> level) * 3);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, out.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return out;
 }

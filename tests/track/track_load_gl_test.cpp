@@ -325,21 +325,13 @@ TEST_F(TrackLoadGl, BuildsSpreadOverUpdatesEndInTheSamePictures)
                 t->view_position[k] = eye[k];
                 t->view_params[k] = fwd[k];
             }
-            auto all_built = [&] {
-                for (auto &level : t->ring_built)
-                    for (auto &row : level)
-                        for (int b : row)
-                            if (!b)
-                                return false;
-                return !ground_build_under_way(t);
-            };
             int updates = 0, under_way = 0;
             do {
                 ground_update_textures(t); // the first one places the rings: every slot unbuilt
                 updates++;
                 under_way += ground_build_under_way(t);
-            } while (!all_built() && updates < 5000);
-            EXPECT_TRUE(all_built());
+            } while (!ground_all_built(t) && updates < 5000);
+            EXPECT_TRUE(ground_all_built(t));
             EXPECT_EQ(under_way > 0, spread == 1) << "builds went on over updates only with the budget";
             const int T = t->block_size;
             int blocks = terrain_blocks_side(t->detail_level) * terrain_blocks_side(t->detail_level);
@@ -350,15 +342,9 @@ TEST_F(TrackLoadGl, BuildsSpreadOverUpdatesEndInTheSamePictures)
                         for (unsigned tex : {t->ring_textures[level][a][b], t->ring_normal_textures[level][a][b],
                                              t->ring_specular_textures[level][a][b]})
                             textures.push_back(tex);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
             for (unsigned tex : textures)
-                for (int level = 0; level < 2; level++) {
-                    std::vector<unsigned char> px((size_t)(T >> level) * (T >> level) * 3);
-                    glBindTexture(GL_TEXTURE_2D, tex);
-                    glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-                    pictures[spread].push_back(px);
-                }
-            glBindTexture(GL_TEXTURE_2D, 0);
+                for (int level = 0; level < 2; level++)
+                    pictures[spread].push_back(ground_texture_texels(tex, T, level));
             track_free();
         }
         g_ground_clock_us = steady;
