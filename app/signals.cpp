@@ -24,6 +24,8 @@ void app_install_signals()
 {
     struct sigaction quit = {};
     quit.sa_handler = on_quit_signal;
+    // Calls under way go on: a signal during start-up must not fail a file read.
+    quit.sa_flags = SA_RESTART;
     sigemptyset(&quit.sa_mask);
     sigaction(SIGINT, &quit, nullptr);
     sigaction(SIGTERM, &quit, nullptr);

@@ -28,6 +28,7 @@
 #include "gfx/texture.h"
 #include "platform/wexl.h"
 #include "render/engine_sound.h"
+#include "track/lighting.h"
 #include "track/objects.h"
 #include "track/track_load.h"
 #include "track/track_startup.h"
@@ -84,6 +85,7 @@ int read_settings(int argc, char **argv)
     apply_stability_preset((int)g_settings.setup.stability.value);
     apply_graphics_presets();
     setup_list_skins();
+    g_track_lighting = g_lighting_defaults;
     read_config();
     g_track_path = nullptr;
     derive_run_options();

@@ -35,6 +35,7 @@ inline const char *program_config_fixture()
 struct ProgramRun {
     std::string dir;  // the run's own folder: its working folder, XDG_DATA_HOME and output files
     std::string home; // dir + "/Kelvarro/"
+    std::string data = test_data_dir(); // KV_HOME
     pid_t pid = -1;
     int status = -1;  // the exit status once it ended; 128 + signal for a signal
     std::vector<std::string> extra_env;
@@ -65,11 +66,16 @@ struct ProgramRun {
         for (std::string &a : args)
             argv.push_back(&a[0]);
         argv.push_back(nullptr);
-        std::vector<std::string> env = {"KV_HOME=" + test_data_dir(), "XDG_DATA_HOME=" + dir,
+        std::vector<std::string> env = {"KV_HOME=" + data, "XDG_DATA_HOME=" + dir,
                                         "WEXL_OPTIONS=[messagebox:no]", "SDL_AUDIODRIVER=dummy"};
-        for (const char *keep : {"DISPLAY", "XAUTHORITY", "PATH", "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER"})
-            if (getenv(keep))
+        // The display and the path come from the test's environment unless the run sets its own.
+        for (const char *keep : {"DISPLAY", "XAUTHORITY", "PATH", "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER"}) {
+            bool own = false;
+            for (const std::string &e : extra_env)
+                own = own || e.compare(0, strlen(keep) + 1, std::string(keep) + "=") == 0;
+            if (getenv(keep) && !own)
                 env.push_back(std::string(keep) + "=" + getenv(keep));
+        }
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         std::vector<char *> envp;
         for (std::string &e : env)

@@ -11,6 +11,7 @@
 #include "game/settings.h"
 #include "game/shell.h"
 #include "platform/wexl_window.h"
+#include "tests/app/program_run.h"
 #include "tests/support/folders.h"
 #include "track/track_load.h"
 
@@ -19,14 +20,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -233,64 +229,46 @@ struct Exit {
     std::string err;
 };
 
-Exit run_program(std::vector<std::string> args, const std::string &kv_home, const std::string &xdg)
+Exit run_program(std::vector<std::string> args, const std::string &kv_home)
 {
-    std::string program = std::string(getenv("KV_BUILD_DIR")) + "/game/kelvarro";
-    std::string err_path = xdg + "/stderr.txt";
-    args.insert(args.begin(), program);
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"KV_HOME=" + kv_home, "XDG_DATA_HOME=" + xdg, "WEXL_OPTIONS=[messagebox:no]",
-                                    "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen", "PATH=/nonexistent"};
-    std::vector<char *> envp;
-    for (std::string &e : env)
-        envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    Exit e{-1, ""};
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    test_read_file(err_path, &e.err);
-    return e;
+    ProgramRun run("early");
+    run.data = kv_home;
+    // No desktop to open the home folder with, and no display: these runs end before a window.
+    run.extra_env = {"PATH=/nonexistent", "DISPLAY=", "SDL_VIDEODRIVER=offscreen"};
+    if (!run.start(args))
+        return Exit{-1, ""};
+    run.wait_end(60000);
+    return Exit{run.status, run.file("stderr")};
 }
 
 TEST_F(FoundOnDisk, TheProgramsEarlyExits)
 {
     std::string empty = test_make_temp_dir("nodata");
     // No data folder: the message box (on standard error here) and status 1.
-    Exit none = run_program({"--track", "practice"}, empty, xdg);
+    Exit none = run_program({"--track", "practice"}, empty);
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("Problem starting Kelvarro"), std::string::npos) << none.err;
     EXPECT_NE(none.err.find("Can't find game data"), std::string::npos) << none.err;
     // The command line's messages.
     std::string game = test_data_dir();
-    Exit bad = run_program({"--nosound", "--what"}, game, xdg);
+    Exit bad = run_program({"--nosound", "--what"}, game);
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "bad option '--what'\n");
-    Exit two = run_program({"a.kvdemo", "b.kvdemo"}, game, xdg);
+    Exit two = run_program({"a.kvdemo", "b.kvdemo"}, game);
     EXPECT_EQ(two.status, 1);
     EXPECT_EQ(two.err, "Too many files!\n");
-    Exit value = run_program({"--erode", "lots"}, game, xdg);
+    Exit value = run_program({"--erode", "lots"}, game);
     EXPECT_EQ(value.status, 1);
     EXPECT_EQ(value.err, "Bad arg for --erode\n");
     // The home folder asked to open, without a desktop to open it: status 0 all the same.
-    Exit home_run = run_program({"--open-home"}, game, xdg);
+    Exit home_run = run_program({"--open-home"}, game);
     EXPECT_EQ(home_run.status, 0);
     // The marker alone: no track.
     std::string marker;
     ASSERT_TRUE(test_read_file(game + "/" + KV_MARKER_NAME, &marker));
     std::string bare = test_make_temp_dir("bare");
     ASSERT_TRUE(test_write_file(bare + "/" + KV_MARKER_NAME, marker.data(), marker.size()));
-    Exit tracks = run_program({}, bare, xdg);
+    Exit tracks = run_program({}, bare);
     EXPECT_EQ(tracks.status, 1);
     EXPECT_EQ(tracks.err, "No tracks found\n");
 }
