@@ -67,6 +67,9 @@ void loop_run_ticks();
 void loop_after_ticks();
 // "--warp": the lineup turned by one slot and the race started again from the settings.
 void warp_restart();
+// The engines' gain: "Volume" x 0.1, times 0 while paused or in the editor, and while a menu is shown
+// 0 with the local rider viewed, else 0.25.
+float engine_gain();
 // The gain of one slot's engine: the given gain, or 0 when the connected rules silence the slot.
 float engine_slot_gain(int slot, float gain);
 

@@ -66,16 +66,21 @@ float engine_slot_gain(int slot, float gain)
     return gain;
 }
 
-void loop_sound()
+float engine_gain()
 {
-    if (!g_audio)
-        return;
     float factor = 1;
     if (g_paused || g_view_mode == 2)
         factor = 0;
     else if (g_menu_screen >= 0)
         factor = g_app.viewed_local ? 0.0f : 0.25f;
-    float gain = (float)g_settings.volume.value * factor * 0.1f;
+    return (float)g_settings.volume.value * factor * 0.1f;
+}
+
+void loop_sound()
+{
+    if (!g_audio)
+        return;
+    float gain = engine_gain();
     for (int slot = 0; slot < RIDER_SLOTS; slot++)
         if (g_riders[slot] && g_engine_sounds[slot].sound)
             update_engine_sound(g_riders[slot], &g_engine_sounds[slot], slot, engine_slot_gain(slot, gain));
