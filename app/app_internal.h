@@ -34,7 +34,7 @@ struct AppLoop {
     int left_held;              // the "cursor-left" button
     int hover_position[2];      // the mouse at the last hover test
     int drag_position[2];       // the mouse at the previous frame
-    int remembered_screen;      // the menu page at the previous event
+    int remembered_screen;      // the menu page at the start of the tick, then at the previous event
     float previous_dab;         // channel 6 at the previous tick, for the sticky dab's edge
     int sticky_dab;
     Bike *viewed;               // the bike of g_view_slot, taken again where the loop says

@@ -225,6 +225,7 @@ void leave_editor()
 void loop_tick(double now)
 {
     g_app.clock.done += RACE_TICK_SECONDS;
+    g_app.remembered_screen = g_menu_screen;
     take_events(now - (g_app.clock.target - g_app.clock.done), now);
     if (g_binding_capture)
         binding_capture_tick();
