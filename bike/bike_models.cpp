@@ -45,6 +45,12 @@ constexpr float k_rs50_full[BIKE_TORQUE_POINTS] = {
     1.680676f, 0.808017f, 0, -0.5f, -0.5f, -1, -1, -1.5f, -1.5f, -2, -2, -2.5f, -2.5f, -3, -3, -3.5f,
     -3.5f, -4, -4, -4.5f, -4.5f, -5, -5, -5.5f, -5.5f,
 };
+// The rider figure, the one description of the rest skeleton (below) and of the limbs the pose solves:
+// upper arm, forearm, thigh and shin; the shoulders and hips of the figure at rest.
+constexpr float k_rider_limbs[4] = {0.9f, 1.15f, 1.328f, 1.701f};
+constexpr float k_figure_shoulder_x = 0.556f, k_figure_shoulder_y = 0.875f;
+constexpr float k_figure_hip_x = 0.269f, k_figure_hip_y = -0.88f, k_figure_z = 0.01f;
+
 constexpr float k_five_gears[BIKE_GEARS] = {1.8f, 1.470588f, 1.235294f, 1.05f, 0.909091f, -1};
 constexpr float k_six_gears[BIKE_GEARS] = {3.090909f, 2.0f, 1.5f, 1.2f, 1.045455f, 0.956522f};
 
@@ -213,20 +219,27 @@ constexpr BikeInfo make_model(const char *name, const ClassValues &c, const Mode
     set3(b.grip_points[1], 1.097f, 1.145f, 0.753f);
     set3(b.peg_points[0], -0.6f, -0.557f, 0.584f);
     set3(b.peg_points[1], 0.6f, -0.557f, 0.584f);
-    b.limb_lengths[0] = 0.9f;
-    b.limb_lengths[1] = 1.15f;
-    b.limb_lengths[2] = 1.328f;
-    b.limb_lengths[3] = 1.701f;
+    for (int l = 0; l < 4; l++)
+        b.limb_lengths[l] = k_rider_limbs[l];
     b.rider_figure = g_rider_figure;
     return b;
 }
 
 } // namespace
 
+// The rest skeleton, in the bone order of the skinned rider: elbows, shoulders, knees, hips, the hip
+// centre; the arms straight out sideways at shoulder height, the legs straight down from the hips,
+// each limb as long as the pose solves it.
 constexpr float g_rider_figure[RIDER_FIGURE_POINTS][3] = {
-    {-1.456f, 0.875f, 0.01f}, {1.456f, 0.875f, 0.01f},  {-0.556f, 0.875f, 0.01f},
-    {0.556f, 0.875f, 0.01f},  {-0.269f, -2.208f, 0.01f}, {0.269f, -2.208f, 0.01f},
-    {-0.269f, -0.88f, 0.01f}, {0.269f, -0.88f, 0.01f},  {0, -0.88f, 0.01f},
+    {-(k_figure_shoulder_x + k_rider_limbs[0]), k_figure_shoulder_y, k_figure_z},
+    {k_figure_shoulder_x + k_rider_limbs[0], k_figure_shoulder_y, k_figure_z},
+    {-k_figure_shoulder_x, k_figure_shoulder_y, k_figure_z},
+    {k_figure_shoulder_x, k_figure_shoulder_y, k_figure_z},
+    {-k_figure_hip_x, k_figure_hip_y - k_rider_limbs[2], k_figure_z},
+    {k_figure_hip_x, k_figure_hip_y - k_rider_limbs[2], k_figure_z},
+    {-k_figure_hip_x, k_figure_hip_y, k_figure_z},
+    {k_figure_hip_x, k_figure_hip_y, k_figure_z},
+    {0, k_figure_hip_y, k_figure_z},
 };
 
 namespace {

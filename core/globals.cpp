@@ -27,6 +27,7 @@ RunOptions run_options_defaults()
     o.detail_tolerance = 0.02f;
     o.lod_bias = 0.0f;
     o.lod_scale = 1.0f;
+    o.fugly = 0;
     return o;
 }
 

@@ -36,6 +36,7 @@ struct RunOptions {
     float detail_tolerance;    // "--detail", the terrain's lod_tolerance
     float lod_bias;            // "--lod-bias"
     float lod_scale;           // "--lod-scale"
+    int fugly;                 // "--fugly": flat shading, and a plain clear in place of the sky box
 };
 extern RunOptions g_run_options;
 

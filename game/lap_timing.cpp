@@ -180,7 +180,7 @@ float bike_lap_time(const Bike *bike, int n)
     return (float)(end - start) * (float)RACE_TICK_SECONDS;
 }
 
-int check_finished(Bike *bike)
+int finish_rule_holds(const Bike *bike)
 {
     if (bike->finished)
         return 1;
@@ -192,11 +192,15 @@ int check_finished(Bike *bike)
     int leader_tick = leader ? bike_gate_tick(leader, last) : -1;
     if (!(first.passed > last && leader_tick != -1))
         return 0;
-    if (bike_gate_tick(bike, latest_lap_line(bike->gates_passed)) >= leader_tick) {
-        bike->finished = 1;
-        return 1;
-    }
-    return 0;
+    return bike_gate_tick(bike, latest_lap_line(bike->gates_passed)) >= leader_tick;
+}
+
+int check_finished(Bike *bike)
+{
+    if (!finish_rule_holds(bike))
+        return 0;
+    bike->finished = 1;
+    return 1;
 }
 
 int timed_gate_count(int n)

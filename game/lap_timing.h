@@ -41,6 +41,8 @@ float bike_lap_time(const Bike *bike, int n);
 // has crossed the final lap's line, a rider finishes at its next lap line crossed at or after the
 // leader's tick there. Sets the rider's finished flag.
 int check_finished(Bike *bike);
+// The same rule without marking the rider: for drawing, which must not change the race.
+int finish_rule_holds(const Bike *bike);
 // The number of timing entries among positions 0 .. n - 1.
 int timed_gate_count(int n);
 // The ticks the field took from position a to position b: the mean over the running order of each

@@ -79,7 +79,10 @@ void track_read_lighting(const char *name);
 
 struct TrackCamera {
     float x, y, z;        // y = ground height + the file's value
-    int32_t state[4];     // broadcast camera state, 0 at load
+    // The broadcast camera's aim, radians and radians per second, 0 at load: it looks along
+    // (sin yaw cos pitch, sin pitch, cos yaw cos pitch).
+    float yaw, pitch;
+    float yaw_rate, pitch_rate;
     float fov;            // degrees, default 90
     float autofovsize;    // default 0
 };

@@ -108,9 +108,7 @@ TEST_F(TracksTest, EveryTrackIsListedAndLoadsWhole)
         EXPECT_EQ(g_track_timing.checkpoint_count, e.gates);
         EXPECT_EQ(g_track_timing.start_gate_count, e.places);
         EXPECT_EQ(track_timed_segment_count(), 2 * e.gates);
-        EXPECT_EQ(g_track_cameras.count, e.gates);
-        for (int g = 0; g < e.gates; g++)
-            EXPECT_EQ(g_gate_cameras[g], g);
+        // The trackside cameras and their gates: tests/tools/presentation_data_test.cpp.
         EXPECT_EQ(g_flaggers.count, e.gates / 2);
         EXPECT_GE(g_starter_board.billboard, 0);
         EXPECT_GE(g_lap_board.billboard, 0);

@@ -329,7 +329,7 @@ void rider_arms(Part *m, const BikeInfo &i)
     const double forearm = i.limb_lengths[1];
     for (int side = 0; side < 2; side++) {
         const double dir = side ? 1 : -1;
-        const V shoulder = V{dir * 0.556, figure(2).y, figure(2).z}, elbow = figure(side);
+        const V shoulder = figure(2 + side), elbow = figure(side);
         m->bone = 2 + side;
         tube(m, shoulder, elbow, 0.17, 6);
         m->bone = side;

@@ -1,8 +1,9 @@
 // The pictures every track shares: the starting gate's "startgate.ppm", the default spray particle
-// "roost.png", and the trackside pictures below "trackside/": tree, flag, banner, flagger and its
-// alert, the starter's boards, the lap boards, the lens flare elements, the finish line, ruts and
-// scuff decals, and the textures of the hay bale, tyre and tent models. Row 0 of every picture is
-// its top.
+// "roost.png", the 2:1 title picture "title.png" of the loading and title screen, and the trackside
+// pictures below "trackside/": tree, flag, banner, flagger and its alert, the starter's five boards,
+// the four lap boards, the lens flare elements, the finish line, ruts and scuff decals, and the
+// textures of the hay bale, tyre and tent models (the hay bale with normal and specular maps, the tyres
+// with a normal map). Row 0 of every picture is its top.
 #include "tools/builder/pictures.h"
 #include "tools/builder/track_assets_internal.h"
 
@@ -207,6 +208,105 @@ std::string board_side_picture()
     return c.png();
 }
 
+// The board laid down as the gate drops: its face tipped towards the ground, seen foreshortened.
+std::string board_drop_picture()
+{
+    Canvas c(64, 48);
+    c.rect(0, 30, 64, 48, 20, 20, 20);
+    c.rect(3, 33, 61, 46, 250, 250, 250);
+    c.rect(20, 37, 44, 41, 10, 10, 10);
+    return c.png();
+}
+
+// The title picture, 2:1: a low sun over hills, a dirt track winding up to a jump, a rider in the air
+// and the name across the sky.
+std::string title_picture()
+{
+    const int w = 512, h = 256;
+    Canvas c(w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const float fx = (float)x / w, fy = (float)y / h;
+            // Sky from deep blue to a warm horizon, a sun at the upper right.
+            const float t = track_smoothstep(fy / 0.62f);
+            int r = (int)track_mix(40, 240, t), g = (int)track_mix(90, 196, t), b = (int)track_mix(180, 150, t);
+            const float sx = fx - 0.78f, sy = (fy - 0.3f) * 0.5f, sun = sx * sx + sy * sy;
+            if (sun < 0.0016f)
+                r = g = b = 255;
+            else if (sun < 0.01f) {
+                const float k = 1.0f - (sun - 0.0016f) / 0.0084f;
+                r = (int)track_mix((float)r, 255, k * 0.8f), g = (int)track_mix((float)g, 240, k * 0.7f),
+                b = (int)track_mix((float)b, 200, k * 0.5f);
+            }
+            // Far hills, then the near ground.
+            const float far = 0.6f - 0.05f * track_noise((float)x, 0, 90.0f, 41u);
+            const float near = 0.72f + 0.04f * track_sin(fx * 9.0f) - 0.03f * track_noise((float)x, 3, 40.0f, 42u);
+            if (fy > far) {
+                const int n = grain(x, y, 43u, 10);
+                r = 96 + n, g = 120 + n, b = 104 + n;
+            }
+            if (fy > near) {
+                const int n = grain(x, y, 44u, 14);
+                r = 84 + n, g = 132 + n, b = 56 + n / 2;
+                // The track: a band of dirt curving across the foreground up to a kicker on the right.
+                const float centre = 0.88f - 0.22f * fx * fx, half = 0.035f + 0.02f * (1.0f - fx);
+                if (std::fabs(fy - centre) < half) {
+                    r = 150 + n, g = 108 + n, b = 70 + n / 2;
+                }
+            }
+            c.put(x, y, r, g, b);
+        }
+    // A rider in the air over the jump: wheels, frame and body as dark shapes against the sky.
+    auto disc = [&](int cx, int cy, int radius) {
+        for (int y = cy - radius; y <= cy + radius; y++)
+            for (int x = cx - radius; x <= cx + radius; x++) {
+                const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                if (d <= radius * radius && d >= (radius - 3) * (radius - 3))
+                    c.put(x, y, 24, 24, 28);
+            }
+    };
+    disc(330, 118, 13);
+    disc(380, 108, 13);
+    for (int k = 0; k <= 40; k++) {
+        const int x = 335 + k, y = 112 - k / 4;
+        c.rect(x, y - 3, x + 2, y + 2, 196, 30, 34);
+    }
+    c.rect(350, 80, 364, 104, 30, 60, 170);   // the rider's body
+    c.rect(352, 68, 364, 80, 245, 245, 245);  // helmet
+    const char *name = "KELVARRO";
+    text(&c, name, (w - text_width(name, 7)) / 2 + 3, 27, 7, 20, 20, 30); // shadow
+    text(&c, name, (w - text_width(name, 7)) / 2, 24, 7, 255, 255, 255);
+    return c.png();
+}
+
+// A normal map of bumps along the picture's rows (straw, tread): RGB of the unit normal scaled to
+// 0..255, mostly facing out (blue).
+std::string bumps_normal_picture(int w, int h, int period, unsigned salt)
+{
+    Canvas c(w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const float phase = (float)((x + y / 2) % period) / (float)period;
+            const float tilt = 0.45f * track_sin(2.0f * k_track_pi * phase) + 0.15f * (track_hash(x, y, salt) - 0.5f);
+            const float nz = std::sqrt(1.0f - tilt * tilt);
+            c.put(x, y, (int)(127.5f + 127.5f * tilt), 128, (int)(127.5f + 127.5f * nz));
+        }
+    return c.png();
+}
+
+// A specular map: dull everywhere (low colour, exponent in alpha) but for glossy streaks.
+std::string streaks_specular_picture(int w, int h, unsigned salt)
+{
+    Canvas c(w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const bool glossy = track_hash(x / 4, y, salt) > 0.8f;
+            const int v = glossy ? 150 : 24;
+            c.put(x, y, v, v, v, glossy ? 40 : 10);
+        }
+    return c.png();
+}
+
 std::string checkered_picture(int w, int h, int square, int alpha)
 {
     Canvas c(w, h);
@@ -353,6 +453,7 @@ bool track_write_pictures(const BuilderContext &ctx)
         {t + "board_30.png", board_picture("30", 250, 250, 250)},
         {t + "board_5.png", board_picture("5", 250, 250, 250)},
         {t + "board_5_side.png", board_side_picture()},
+        {t + "board_drop.png", board_drop_picture()},
         {t + "board_blank.png", board_picture("", 40, 170, 60)},
         {t + "lap_board.png", lap_picture(0)},
         {t + "lap_half.png", lap_picture(1)},
@@ -365,7 +466,11 @@ bool track_write_pictures(const BuilderContext &ctx)
         {t + "flare_ring.png", flare_picture(1)},
         {t + "flare_hex.png", flare_picture(2)},
         {t + "haybale.png", hay_picture()},
+        {t + "haybale_norm.png", bumps_normal_picture(64, 32, 3, 35u)},
+        {t + "haybale_spec.png", streaks_specular_picture(64, 32, 36u)},
         {t + "tyres.png", tyre_picture()},
+        {t + "tyres_norm.png", bumps_normal_picture(32, 32, 6, 37u)},
+        {"title.png", title_picture()},
         {t + "tent.png", tent_picture()},
     };
     if (!builder_write_text(ctx, "startgate.ppm", gate))

@@ -2,7 +2,8 @@
 // "sky-u.ppm", the faces of the box drawn round the eye (north is -z, east +x, up +y), and the
 // environment picture "sky-env.ppm" for reflections. The sky is blue overhead and hazy at the
 // horizon, with distant hills along it, a few soft clouds, and the sun's disc where the track's
-// sun and lens flare point.
+// sun and lens flare point; the step fails unless that disc is brighter than 223 in every channel where
+// the flare points, as the flare's visibility test needs.
 //
 // A face's corners carry the texture coordinates 1/128 and 127/128, so texel (column, row) of a face
 // looks along the direction through the face point that those coordinates give. Seen from inside the
@@ -13,6 +14,7 @@
 #include "tools/builder/track_assets_internal.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -50,7 +52,7 @@ void face_direction(int face, float a, float b, float d[3])
     }
 }
 
-std::string face_picture(int face)
+std::vector<unsigned char> face_pixels(int face)
 {
     std::vector<unsigned char> rgb((size_t)k_sky_side * k_sky_side * 3);
     for (int row = 0; row < k_sky_side; row++)
@@ -61,7 +63,49 @@ std::string face_picture(int face)
             face_direction(face, a, b, d);
             track_sky_colour(d, &rgb[((size_t)row * k_sky_side + col) * 3]);
         }
-    return builder_pnm(k_sky_side, k_sky_side, 3, true, 255, rgb);
+    return rgb;
+}
+
+// The face a direction meets and its face coordinates there (a across, b down, 0..1): the inverse of
+// face_direction.
+int face_of(const float d[3], float *a, float *b)
+{
+    const float ax = std::fabs(d[0]), ay = std::fabs(d[1]), az = std::fabs(d[2]);
+    float u, v;
+    int face;
+    if (ay >= ax && ay >= az && d[1] > 0) {
+        face = 4, u = d[0] / ay, v = d[2] / ay;
+    } else if (az >= ax && d[2] < 0) {
+        face = 0, u = d[0] / az, v = d[1] / az;
+    } else if (az >= ax) {
+        face = 2, u = -d[0] / az, v = d[1] / az;
+    } else if (d[0] > 0) {
+        face = 1, u = d[2] / ax, v = d[1] / ax;
+    } else {
+        face = 3, u = -d[2] / ax, v = d[1] / ax;
+    }
+    *a = (u + 1.0f) * 0.5f;
+    *b = (1.0f - v) * 0.5f;
+    return face;
+}
+
+// The lens flare's visibility test reads the sky where the flare points: the sun's disc there must be
+// brighter than 223 in every channel, or the flare would never show.
+bool sun_disc_is_bright(const std::vector<unsigned char> faces[5])
+{
+    float sun[3], a, b;
+    sun_direction(sun);
+    const int face = face_of(sun, &a, &b);
+    if (face == 4 && sun[1] <= 0.0f)
+        return false;
+    const float s = (a * 126.0f + 1.0f) / 128.0f, t = (b * 126.0f + 1.0f) / 128.0f;
+    const int col = (int)(s * k_sky_side), row = (int)(t * k_sky_side);
+    const unsigned char *p = &faces[face][((size_t)row * k_sky_side + (size_t)col) * 3];
+    if (p[0] > 223 && p[1] > 223 && p[2] > 223)
+        return true;
+    fprintf(stderr, "kv_build_data: the sun's disc in the sky is %d %d %d where the flare points, not above 223\n",
+            p[0], p[1], p[2]);
+    return false;
 }
 
 // A sphere map: the picture's disc is the sky reflected in a ball seen from the south, up at the top.
@@ -126,8 +170,11 @@ void track_sky_colour(const float direction[3], unsigned char out[3])
 bool track_write_sky(const BuilderContext &ctx)
 {
     static const char *const k_names[5] = {"sky-n.ppm", "sky-e.ppm", "sky-s.ppm", "sky-w.ppm", "sky-u.ppm"};
-    for (int f = 0; f < 5; f++)
-        if (!builder_write_text(ctx, k_names[f], face_picture(f)))
+    std::vector<unsigned char> faces[5];
+    for (int f = 0; f < 5; f++) {
+        faces[f] = face_pixels(f);
+        if (!builder_write_text(ctx, k_names[f], builder_pnm(k_sky_side, k_sky_side, 3, true, 255, faces[f])))
             return false;
-    return builder_write_text(ctx, "sky-env.ppm", environment_picture());
+    }
+    return sun_disc_is_bright(faces) && builder_write_text(ctx, "sky-env.ppm", environment_picture());
 }

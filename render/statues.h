@@ -1,0 +1,26 @@
+// The statue pass: every placed model of the track (the start gates among them) drawn lit and textured
+// with its optional normal and specular maps, then once more additively with the environment map for
+// models that reflect. Statues farther than the model detail allows are left out, and statues with a
+// facing distance turn about the vertical to face a camera farther away than it.
+//
+// The facing turn is presentation state kept in the statue record; the collision of riders with a
+// facing statue does not read it (bike/statue_collide.h). Texture binds are counted in
+// g_render_stats.texture_binds and made only when the texture changes from one statue to the next.
+//
+// Main thread only, inside a frame; draw_statues leaves texture unit 0 active and the fixed-function
+// program in use.
+#pragma once
+
+struct Statue;
+
+// Both passes over the statue list for a camera at p (render_scene; the editor's map view too).
+void draw_statues(const float p[3]);
+// One statue in pass 0 (lit) or 1 (reflection).
+void draw_statue(Statue *statue, const float p[3], int pass);
+// Whether a statue at squared distance d2 from the camera is culled at the "Model Geometric Detail"
+// value detail: only at 10 and below, beyond 20 x detail^2 feet.
+int statue_culled(float d2, float detail);
+// The facing turn of a statue for a camera at p, written into its orientation when the camera is
+// farther than its facing distance (through the level-of-detail bias and scale). A camera straight
+// above it keeps the last facing.
+void statue_face_camera(Statue *statue, const float p[3]);
