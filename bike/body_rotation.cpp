@@ -1,7 +1,7 @@
 // Quaternions to matrices, and the angular velocity that turns one orientation into another in one
 // simulation step (for poses received without velocities).
 #include "bike/body_set.h"
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 
 #include "core/globals.h"
 

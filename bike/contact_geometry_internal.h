@@ -12,7 +12,7 @@
 //
 // Only the bike folder (the ground and shape contacts), its tests and benchmarks call these.
 #pragma once
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 
 // out = the point of the rim circle (radius R about O in the plane normal to A) nearest to p. For p
 // on the axle the rim point in the first of the directions (R,0,0), (0,R,0), (R,R,0), (0,0,R), ... that

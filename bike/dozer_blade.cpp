@@ -3,7 +3,7 @@
 #include "bike/dozer.h"
 
 #include "bike/terrain_contact_internal.h"
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 #include "core/globals.h"
 #include "track/terrain.h"
 #include "track/terrain_lod.h"

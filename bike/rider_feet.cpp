@@ -3,7 +3,7 @@
 #include "bike/body_set.h"
 #include "bike/bike_internal.h"
 #include "bike/lean_angle.h"
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 
 #include "track/terrain.h"
 

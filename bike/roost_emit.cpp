@@ -4,7 +4,7 @@
 #include "bike/roost.h"
 
 #include "bike/terrain_contact_internal.h"
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 #include "core/globals.h"
 #include "track/terrain.h"
 #include "bike/roost_internal.h"

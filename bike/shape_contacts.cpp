@@ -6,7 +6,7 @@
 
 #include "bike/physics.h"
 #include "bike/terrain_contact_internal.h"
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 #include "core/globals.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "bike/contact_geometry_internal.h"
 #include "bike/terrain_contact_internal.h"
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 
 namespace {
 

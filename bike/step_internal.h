@@ -4,7 +4,7 @@
 #include <ode/ode.h>
 
 #include "bike/bike.h"
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 
 inline V3 v3d(const dReal *p)
 {

@@ -24,7 +24,7 @@
 
 #include <cmath>
 
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 #include "track/terrain.h"
 
 int g_ground_search_plain = 0;

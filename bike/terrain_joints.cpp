@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "bike/physics.h"
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 #include "core/globals.h"
 #include "track/terrain.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "bike/contact_geometry_internal.h"
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 #include "track/terrain.h"
 
 namespace {

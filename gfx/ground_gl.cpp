@@ -2,6 +2,7 @@
 #include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
 #include "gfx/ground_gl.h"
+#include "gfx/scene_gl.h"
 
 namespace {
 
@@ -29,18 +30,12 @@ void gl_ground_blend(int mode)
 
 void gl_ground_texturing(int on)
 {
-    if (!gl_in_use())
-        return;
-    if (on)
-        glEnable(GL_TEXTURE_2D);
-    else
-        glDisable(GL_TEXTURE_2D);
+    gl_scene_enable(GL_SCENE_TEXTURE_2D, on);
 }
 
 void gl_ground_tex_env(int mode)
 {
-    if (gl_in_use())
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode == GL_GROUND_ENV_MODULATE ? GL_MODULATE : GL_DECAL);
+    gl_scene_tex_env(mode == GL_GROUND_ENV_MODULATE ? GL_SCENE_ENV_MODULATE : GL_SCENE_ENV_DECAL);
 }
 
 void gl_ground_colour(float r, float g, float b)
@@ -51,15 +46,12 @@ void gl_ground_colour(float r, float g, float b)
 
 void gl_ground_bind(unsigned texture)
 {
-    if (gl_in_use())
-        glBindTexture(GL_TEXTURE_2D, texture);
+    gl_scene_bind(texture);
 }
 
 void gl_ground_active_unit(int unit)
 {
-    if (gl_in_use() && g_gl_caps.arb_multitexture && g_gl_procs.glActiveTextureARB && unit >= 0 &&
-        unit < g_gl_caps.texture_units)
-        g_gl_procs.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    gl_scene_active_unit(unit);
 }
 
 void gl_ground_texture_matrix(float tx, float ty, float sx, float sy)

@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "gfx/scene_gl.h"
 #include "gfx/shader.h"
+#include "render/model_pass_internal.h"
 #include "render/render_gl_internal.h"
 #include "render/rider_pose.h"
 #include "render/scene.h"
@@ -86,17 +87,17 @@ int rider_lean_back(const BikeInfo *info, const BodyFrame *fork_upper, BodyFrame
     float s[3], g[3];
     body_frame_point(rider, shoulder, s);
     body_frame_point(fork_upper, grip, g);
-    const float k = std::min(1.0f, std::max(0.0f, 1.25f - vec3_length(vec3_of(s) - vec3_of(g))));
+    const float k = std::min(1.0f, std::max(0.0f, 1.25f - bike_length(v3(s) - v3(g))));
     if (!(k > 0.0f))
         return 0;
     float hip[3];
     body_frame_point(rider, info->hip_points[0], hip);
     const float *r = rider->rotation;
-    const Vec3 x{r[0], r[3], r[6]}, y{r[1], r[4], r[7]}, z{r[2], r[5], r[8]};
-    const Vec3 y1 = vec3_unit_or(y + (0.375f * k) * z, y);
-    const Vec3 z1 = vec3_cross(x, y1);
-    const Vec3 y2 = vec3_cross(z1, x);
-    const Vec3 cols[3] = {x, y2, z1};
+    const V3 x{r[0], r[3], r[6]}, y{r[1], r[4], r[7]}, z{r[2], r[5], r[8]};
+    const V3 y1 = v3_unit_or(y + (0.375f * k) * z, y);
+    const V3 z1 = bike_cross(x, y1);
+    const V3 y2 = bike_cross(z1, x);
+    const V3 cols[3] = {x, y2, z1};
     for (int c = 0; c < 3; c++) {
         rider->rotation[c] = cols[c].x;
         rider->rotation[3 + c] = cols[c].y;
@@ -171,12 +172,7 @@ void push_head(const BikeView &v)
 void lit_pass(BikeView &v)
 {
     const BikeParts &parts = *v.parts;
-    g_render_gl.enable(GL_SCENE_LIGHTING, 1);
-    g_render_gl.material(1, 1, 1, g_model_alpha);
-    g_render_gl.enable(GL_SCENE_BLEND, 1);
-    g_render_gl.blend_func(GL_SCENE_BLEND_ALPHA);
-    g_render_gl.enable(GL_SCENE_TEXTURE_2D, 1);
-    g_render_gl.tex_env(GL_SCENE_ENV_MODULATE);
+    model_lit_pass_begin();
 
     bind_bike_textures(parts.bike_skin, parts.bike_skin_normal, parts.bike_skin_specular);
     rigid(v, parts.frame_model, BIKE_FRAME);
@@ -213,8 +209,7 @@ void reflection_pass(BikeView &v)
 {
     const BikeParts &parts = *v.parts;
     const bool shaders = g_run_options.shaders_on != 0;
-    g_render_gl.enable(GL_SCENE_LIGHTING, 0);
-    g_render_gl.blend_func(GL_SCENE_BLEND_ADD);
+    model_reflection_pass_begin();
     if (shaders) {
         g_render_gl.active_unit(2);
         g_render_gl.bind(0);

@@ -7,6 +7,7 @@
 #include "gfx/render_stats.h"
 #include "gfx/scene_gl.h"
 #include "gfx/shader.h"
+#include "render/model_pass_internal.h"
 #include "render/render_gl_internal.h"
 #include "render/scene.h"
 #include "track/objects.h"
@@ -140,8 +141,7 @@ void reflection_pass(const float p[3], StatueUnits *u, bool shaders)
 {
     if (shaders)
         g_render_gl.use_shader(SHADER_ENV);
-    g_render_gl.enable(GL_SCENE_LIGHTING, 0);
-    g_render_gl.blend_func(GL_SCENE_BLEND_ADD);
+    model_reflection_pass_begin();
     g_render_gl.active_unit(0);
     g_render_gl.bind(g_track_sky.textures[SKY_ENVIRONMENT]);
     u->colour = g_track_sky.textures[SKY_ENVIRONMENT];
@@ -174,13 +174,8 @@ void draw_statues(const float p[3])
     const bool shaders = g_run_options.shaders_on != 0;
     if (shaders)
         g_render_gl.use_shader(SHADER_LIT);
-    g_render_gl.enable(GL_SCENE_LIGHTING, 1);
+    model_lit_pass_begin();
     g_render_gl.enable(GL_SCENE_LIGHT0, 1);
-    g_render_gl.material(1, 1, 1, g_model_alpha);
-    g_render_gl.enable(GL_SCENE_BLEND, 1);
-    g_render_gl.blend_func(GL_SCENE_BLEND_ALPHA);
-    g_render_gl.enable(GL_SCENE_TEXTURE_2D, 1);
-    g_render_gl.tex_env(GL_SCENE_ENV_MODULATE);
     StatueUnits units;
     lit_pass(p, &units, shaders);
     reflection_pass(p, &units, shaders);

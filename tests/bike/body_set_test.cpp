@@ -3,7 +3,7 @@
 #include "bike/assembly.h"
 #include "bike/body_set.h"
 #include "bike/lean_angle.h"
-#include "bike/vec3_internal.h"
+#include "bike/vec3.h"
 #include "tests/bike/ground_fixture.h"
 #include "bike/body_set_internal.h"
 

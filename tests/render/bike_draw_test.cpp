@@ -107,11 +107,19 @@ struct BikeDrawTest : GroundTest {
         for (Mesh &m : meshes)
             r.reflective.insert(&m);
     }
-    // The lit and reflected parts of one draw, rigid and skinned in drawing order.
-    void lists(RenderRecord &r, std::string *lit, std::string *reflected)
+    // One draw in mode with the parts given reflecting (every part when none is given): the lit and
+    // the reflected parts, rigid and skinned in drawing order.
+    void parts_drawn(int mode, std::string *lit, std::string *reflected, std::vector<Part> reflecting = {})
     {
+        RenderRecording rec;
+        if (reflecting.empty())
+            all_reflect(rec.record);
+        for (Part p : reflecting)
+            rec.record.reflective.insert(&meshes[p]);
+        const float camera[3] = {0, 5, 20};
+        draw_bike(bike, mode, camera);
         std::vector<Mesh *> l, f;
-        for (const RecordedDraw &d : r.draws)
+        for (const RecordedDraw &d : rec.record.draws)
             (d.kind == DRAW_MODEL || d.kind == DRAW_SKINNED ? l : f).push_back(d.model);
         *lit = names(l);
         *reflected = names(f);
@@ -158,14 +166,10 @@ TEST_F(BikeDrawTest, PartListsRidingAndCrashed)
         {0, 1, "frame fork_upper fork_lower swingarm front_wheel rear_wheel rider head front_plate side_plates rider_plate",
          "frame fork_upper fork_lower swingarm front_wheel rear_wheel rider head front_plate side_plates rider_plate"},
     };
-    const float camera[3] = {0, 5, 20};
+    std::string lit, reflected;
     for (const Case &c : cases) {
         bike->crash_timer = c.crashed ? 300 : 0;
-        RenderRecording rec;
-        all_reflect(rec.record);
-        draw_bike(bike, c.mode, camera);
-        std::string lit, reflected;
-        lists(rec.record, &lit, &reflected);
+        parts_drawn(c.mode, &lit, &reflected);
         EXPECT_EQ(lit, c.lit) << "mode " << c.mode << (c.crashed ? " crashed" : "");
         EXPECT_EQ(reflected, c.reflected) << "mode " << c.mode << (c.crashed ? " crashed" : "");
     }
@@ -173,12 +177,7 @@ TEST_F(BikeDrawTest, PartListsRidingAndCrashed)
     // back to the rider body.
     bike->crash_timer = 0;
     bike->parts.rider_body_fp_model = nullptr;
-    RenderRecording rec;
-    rec.record.reflective.insert(&meshes[FRAME]);
-    rec.record.reflective.insert(&meshes[RIDER]);
-    draw_bike(bike, 2, camera);
-    std::string lit, reflected;
-    lists(rec.record, &lit, &reflected);
+    parts_drawn(2, &lit, &reflected, {FRAME, RIDER});
     EXPECT_EQ(lit, "frame fork_upper fork_lower front_wheel rider front_plate side_plates");
     EXPECT_EQ(reflected, "frame rider");
 }
@@ -344,12 +343,8 @@ TEST_F(BikeDrawTest, FadedMaterialAndTheStateLeftBehind)
 TEST_F(BikeDrawTest, RiderPlateNeedsARiderBody)
 {
     bike->parts.rider_body_model = nullptr;
-    const float camera[3] = {0, 5, 20};
-    RenderRecording rec;
-    all_reflect(rec.record);
-    draw_bike(bike, 0, camera);
     std::string lit, reflected;
-    lists(rec.record, &lit, &reflected);
+    parts_drawn(0, &lit, &reflected);
     EXPECT_EQ(lit, "frame fork_upper fork_lower swingarm front_wheel rear_wheel head front_plate side_plates");
     EXPECT_EQ(reflected, "frame fork_upper fork_lower swingarm front_wheel rear_wheel head front_plate side_plates");
 }

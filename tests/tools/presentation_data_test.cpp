@@ -7,6 +7,7 @@
 #include "gfx/image.h"
 #include "gfx/model.h"
 #include "tests/support/test_util.h"
+#include "tests/tools/tracks_fixture.h"
 #include "track/objects.h"
 #include "track/terrain.h"
 #include "track/track_load.h"
@@ -54,24 +55,6 @@ std::vector<std::vector<std::string>> words_of(const std::string &path)
     return lines;
 }
 
-struct PresentationData : ::testing::Test {
-    std::unique_ptr<Terrain> owner{new Terrain()};
-    void SetUp() override
-    {
-        vfs_reset_for_tests();
-        ASSERT_TRUE(track_startup(0));
-        terrain_reset(owner.get());
-        g_terrain = owner.get();
-        g_track_render_mode = 1;
-        ASSERT_GE(track_discover(), 2);
-    }
-    void TearDown() override
-    {
-        track_free();
-        track_shutdown();
-    }
-};
-
 } // namespace
 
 TEST(PresentationDataFiles, TitlePictureIsTwoToOne)
@@ -84,8 +67,9 @@ TEST(PresentationDataFiles, TitlePictureIsTwoToOne)
 
 // Two cameras on the short track, three on the long one; every gate has one; each stands off the
 // riding surface above the ground and within reach of the gates it serves.
-TEST_F(PresentationData, TracksideCamerasCoverEveryGate)
+TEST_F(TracksTest, TracksideCamerasCoverEveryGate)
 {
+    ASSERT_GE(track_discover(), 2);
     const struct {
         const char *folder;
         int cameras;

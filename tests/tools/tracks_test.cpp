@@ -7,6 +7,7 @@
 #include "core/stream.h"
 #include "gfx/image.h"
 #include "tests/support/test_util.h"
+#include "tests/tools/tracks_fixture.h"
 #include "tools/builder/track_build_internal.h"
 #include "track/ground_files.h"
 #include "track/lighting.h"
@@ -56,22 +57,6 @@ const Checkpoint &gate(int i)
     return g_track_timing.checkpoints[i];
 }
 
-struct TracksTest : ::testing::Test {
-    std::unique_ptr<Terrain> owner{new Terrain()};
-    void SetUp() override
-    {
-        vfs_reset_for_tests();
-        ASSERT_TRUE(track_startup(0));
-        terrain_reset(owner.get());
-        g_terrain = owner.get();
-        g_track_render_mode = 1; // tile and decal pictures are read as CPU pictures: no GL needed
-    }
-    void TearDown() override
-    {
-        track_free();
-        track_shutdown();
-    }
-};
 
 TEST_F(TracksTest, EveryTrackIsListedAndLoadsWhole)
 {

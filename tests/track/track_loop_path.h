@@ -6,6 +6,7 @@
 // fly-over benchmark; needs a track loaded with timing gates.
 #pragma once
 #include "gfx/gl_funcs_internal.h"
+#include "gfx/scene_gl.h"
 #include "track/lighting.h"
 #include "track/objects.h"
 #include "track/track_load.h"
@@ -96,31 +97,15 @@ inline void track_loop_look_matrix(const float eye[3], const float forward[3], f
 inline void track_loop_scene_lighting()
 {
     const TrackLighting &l = g_track_lighting;
-    const float position[4] = {l.sun_vector[0], l.sun_vector[1], l.sun_vector[2], 0.0f};
-    const float ambient[4] = {l.ambient[0], l.ambient[1], l.ambient[2], 1.0f};
-    const float sun[4] = {l.sun_colour[0], l.sun_colour[1], l.sun_colour[2], 1.0f};
-    const float global[4] = {l.global_ambient[0], l.global_ambient[1], l.global_ambient[2], 1.0f};
-    if (g_track_sky.fog_density > 0.0f)
-        glEnable(GL_FOG);
-    else
-        glDisable(GL_FOG);
-    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
-    glEnable(GL_LIGHT0);
-    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, global);
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, sun);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, sun);
+    gl_scene_enable(GL_SCENE_FOG, g_track_sky.fog_density > 0.0f);
+    gl_scene_material(1.0f, 1.0f, 1.0f, 1.0f);
+    gl_scene_enable(GL_SCENE_LIGHT0, 1);
+    gl_scene_sun(l.sun_vector, l.ambient, l.sun_colour, l.global_ambient);
 }
 
 // The fog hook of the track loader (g_track_load_hooks.apply_fog): exponential fog of the lighting's
 // colour and density.
 inline void track_loop_apply_fog(const float colour[3], float density)
 {
-    const float c[4] = {colour[0], colour[1], colour[2], 1.0f};
-    glFogi(GL_FOG_MODE, GL_EXP);
-    glFogf(GL_FOG_DENSITY, density);
-    glFogfv(GL_FOG_COLOR, c);
+    gl_scene_fog(colour, density);
 }

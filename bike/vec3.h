@@ -1,5 +1,6 @@
-// Single-precision 3-vectors for the contact code: every operation is one float operation per
-// component, in the order written, so results are the same on every build.
+// Single-precision 3-vectors of the bike code (its contacts, assists and feet) and of the presentation's
+// pose and cameras: every operation is one float operation per component, in the order written, so
+// results are the same on every build. Any thread; no state.
 #pragma once
 #include <cmath>
 
