@@ -1,11 +1,15 @@
 // The race view: a 20-rider race on the long track ("valley") drawn at 1024 x 768 in the chase view and
-// the broadcast view from the trackside cameras, 15 s after the start so the field is strung out down
-// the start straight, the race ticking between frames outside the timing. Against, in the same run: the
-// terrain-only frame (the same chase camera with no riders, statues, billboards or flares: the sky box,
-// the terrain and its ground update), the clear-and-swap baseline of the same window, and, for the
-// cost of a drawn bike and of a flare's readback, the chase frame without riders and without flares.
-// A few frames of every view are saved as PNG pictures into $KV_RACE_VIEW_DIR (else $TMPDIR, else /tmp)
-// to look at.
+// the broadcast view from the trackside cameras, from 15 s after the gate drop (the field strung out
+// down the start straight and into the first turns), the race ticking (race_step) between frames
+// outside the timing. Every figure replays the same stretch of the same race (restarted with the same
+// seed before each, the same number of frames), so they differ only in what is drawn, and each frame is
+// finished before the next and followed by an empty frame (clear and swap, the baseline) timed alike,
+// so that the ratio to the baseline holds however loaded the machine is at that moment. Beside the
+// views: the terrain-only frame (the same chase camera with no riders, statues, billboards or flares:
+// the sky box, the ground update and the terrain), and for the cost of a drawn bike and of the flare the
+// chase frame with only the followed rider and without flares, and the flare's visibility pass alone.
+// A few frames of every view are saved as PNG pictures into $KV_RACE_VIEW_DIR (else $TMPDIR, else
+// /tmp) to look at.
 //
 // The track is read from KV_HOME, else from the build's game folder beside this program's folder.
 #include "bench/bench_home.h"
@@ -13,6 +17,7 @@
 #include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
 #include "gfx/render_stats.h"
+#include "render/lens_flares.h"
 #include "render/rider_pose.h"
 #include "render/scene.h"
 #include "tests/render/race_rig.h"
@@ -21,6 +26,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -30,40 +36,43 @@ namespace {
 
 const int k_width = 1024, k_height = 768;
 const int k_riders = 20, k_viewed = 12;
-const int k_lead_in_ticks = 15 * 128;
+const float k_lead_in_seconds = 15; // of racing after the gate drop
+const int k_frames = 240;           // timed frames of every figure, one race tick apart
 
 WexlWindow *s_window;
 RaceRig s_rig;
-bool s_ready;
 
-// The window and the race, made once; false (the run skipped) without a display or a track.
+// The window once, and the race started again and ridden to the first timed frame, with the views
+// reset and the ground's rings built as after the loading screen; false (the run skipped) without a
+// display or a track.
 bool ready(benchmark::State &state)
 {
-    if (!s_ready && !s_window) {
+    if (!s_window) {
         s_window = race_views_open(k_width, k_height, 3);
-        if (s_window) {
+        if (s_window)
             SDL_GL_SetSwapInterval(0);
-            track_discover();
-            if (s_rig.start("valley", k_riders)) {
-                for (int t = 0; t < k_lead_in_ticks; t++)
-                    s_rig.tick();
-                g_view_slot = k_viewed;
-                race_views_reset(g_riders[k_viewed]);
-                // The rings and blocks built, as after the loading screen.
-                for (int f = 0; f < 150; f++) {
-                    race_view_draw(VIEW_CHASE);
-                    race_view_swap();
-                }
-                s_ready = true;
-            }
-        }
     }
-    if (!s_ready)
+    bool started = false;
+    if (s_window) {
+        s_rig.stop();
+        started = s_rig.start("valley", k_riders);
+    }
+    if (!started) {
         state.SkipWithError("no display or no track");
-    return s_ready;
+        return false;
+    }
+    s_rig.run_past_the_drop(k_lead_in_seconds);
+    g_view_slot = k_viewed;
+    race_views_reset(g_riders[k_viewed]);
+    for (int f = 0; f < 100; f++) {
+        race_view_draw(VIEW_CHASE);
+        race_view_swap();
+    }
+    glFinish();
+    return true;
 }
 
-// What the terrain-only and rider-free frames leave out for their draw, put back afterwards.
+// Riders, statues, billboards and flares left out of a draw and put back afterwards.
 struct Hidden {
     Bike *riders[BIKE_RIDER_SLOTS] = {};
     bool riders_hidden = false;
@@ -98,111 +107,139 @@ struct Hidden {
     }
 };
 
-// One timed frame of a view, the race ticked once before it outside the timing.
-template <typename Before> void timed_frames(benchmark::State &state, int view, Before before)
+double elapsed(std::chrono::steady_clock::time_point since)
 {
-    double bikes = 0, frames = 0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The empty frame: clear and swap.
+void clear_swap_frame()
+{
+    static int frames = 0;
+    if (wexl_begin_frame(g_window)) {
+        glClearColor((frames & 1) ? 0.2f : 0.1f, 0.3f, 0.4f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    frames++;
+    race_view_swap();
+}
+
+// The timed frames of a view: per iteration the race ticked once (not timed), then the frame drawn,
+// swapped and finished (its time), then the empty frame likewise, so that the baseline shares the
+// machine's load of the moment. Counters: the empty frame in ms and the frame's ratio to it.
+template <typename Draw> void timed_frames(benchmark::State &state, int view, Draw draw)
+{
+    if (!ready(state))
+        return;
+    double triangles = 0, billboards = 0, frames = 0, empty = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         s_rig.tick();
         race_view_tick(view, g_riders[k_viewed]);
-        state.ResumeTiming();
-        before();
-        race_view_draw(view);
+        const auto t0 = std::chrono::steady_clock::now();
+        draw();
         race_view_swap();
-        bikes += g_render_stats.model_triangles;
-        frames += 1;
+        glFinish();
+        const double t = elapsed(t0);
+        state.SetIterationTime(t);
+        frames += t;
+        triangles += g_render_stats.model_triangles;
+        billboards += g_render_stats.billboards_drawn;
+        const auto t1 = std::chrono::steady_clock::now();
+        clear_swap_frame();
+        glFinish();
+        empty += elapsed(t1);
     }
-    glFinish();
-    state.counters["model_triangles"] = bikes / (frames > 0 ? frames : 1);
+    state.counters["model_triangles"] = triangles / k_frames;
+    state.counters["billboards"] = billboards / k_frames;
+    state.counters["clear_swap_ms"] = empty / k_frames * 1e3;
+    state.counters["to_clear_swap"] = empty > 0 ? frames / empty : 0;
 }
 
 void BM_RaceView(benchmark::State &state)
 {
-    if (!ready(state))
-        return;
-    timed_frames(state, (int)state.range(0), [] {});
+    const int view = (int)state.range(0);
+    timed_frames(state, view, [view] { race_view_draw(view); });
 }
-BENCHMARK(BM_RaceView)->Arg(VIEW_CHASE)->Arg(VIEW_TRACKSIDE)->ArgName("view")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_RaceView)->Arg(VIEW_CHASE)->Arg(VIEW_TRACKSIDE)->ArgName("view")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(k_frames);
 
-// The chase frame without its riders: the difference to the full chase frame is the riders' cost.
-void BM_ChaseWithoutRiders(benchmark::State &state)
+// The chase frame with only the followed rider drawn: the difference is the other 19 bikes.
+void BM_ChaseOneRider(benchmark::State &state)
 {
+    timed_frames(state, VIEW_CHASE, [] {
+        Hidden h;
+        h.riders_out(k_viewed);
+        race_view_draw(VIEW_CHASE);
+    });
+}
+BENCHMARK(BM_ChaseOneRider)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(k_frames);
+
+// The chase frame with the lens flares off: the difference is the flare's readbacks and elements.
+void BM_ChaseWithoutFlares(benchmark::State &state)
+{
+    timed_frames(state, VIEW_CHASE, [] {
+        g_settings.lens_flares.index = 0;
+        race_view_draw(VIEW_CHASE);
+        g_settings.lens_flares.index = 1;
+    });
+}
+BENCHMARK(BM_ChaseWithoutFlares)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(k_frames);
+
+// The flares' visibility pass alone, at the end of a chase frame drawn outside the timing: with the
+// frame already finished (the two readbacks themselves), and straight after the scene was sent (the
+// readback then waits for the driver to draw it, which the frame would otherwise overlap).
+void BM_FlareReadback(benchmark::State &state)
+{
+    const bool finished = state.range(0) != 0;
     if (!ready(state))
         return;
-    double frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s_rig.tick();
-        state.ResumeTiming();
-        Hidden h;
-        h.riders_out(k_viewed); // the camera follows it; drawn alone
+        g_settings.lens_flares.index = 0;
         race_view_draw(VIEW_CHASE);
+        g_settings.lens_flares.index = 1;
+        if (finished)
+            glFinish();
+        const float *p = g_listener.position, *R = g_listener.orientation;
+        state.ResumeTiming();
+        for (int i = 0; i < g_lens_flares.count; i++)
+            lens_flare_visibility((LensFlare *)grow_array_at(&g_lens_flares, i), p, R);
+        state.PauseTiming();
         race_view_swap();
-        frames += 1;
+        state.ResumeTiming();
     }
-    glFinish();
 }
-BENCHMARK(BM_ChaseWithoutRiders)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-
-// The chase frame with the lens flares off: the difference is the flare's visibility readback and
-// its elements.
-void BM_ChaseWithoutFlares(benchmark::State &state)
-{
-    if (!ready(state))
-        return;
-    timed_frames(state, VIEW_CHASE, [] { g_settings.lens_flares.index = 0; });
-    g_settings.lens_flares.index = 1;
-}
-BENCHMARK(BM_ChaseWithoutFlares)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_FlareReadback)->Arg(1)->Arg(0)->ArgName("finished")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(k_frames);
 
 // The terrain-only frame from the same chase camera: sky box, ground update and terrain.
 void BM_TerrainOnly(benchmark::State &state)
 {
-    if (!ready(state))
-        return;
-    for (auto _ : state) {
-        state.PauseTiming();
-        s_rig.tick();
-        state.ResumeTiming();
+    timed_frames(state, VIEW_CHASE, [] {
         Hidden h;
         h.scenery_out();
         const Bike *viewed = g_riders[k_viewed];
         h.riders_out(-1);
         FrameInfo *f = wexl_begin_frame(g_window);
-        if (f) {
-            set_projection((float)f->width, (float)f->height, (float)g_settings.fov.value);
-            BodyFrame frame;
-            body_frame_of(viewed->bodies[BIKE_FRAME], &frame);
-            float P[3], R[9];
-            chase_camera_place(&frame, 0, P, R);
-            render_scene(P, R, (float)g_settings.fov.value, -1);
-        }
-        race_view_swap();
-    }
-    glFinish();
+        if (!f)
+            return;
+        set_projection((float)f->width, (float)f->height, (float)g_settings.fov.value);
+        BodyFrame frame;
+        body_frame_of(viewed->bodies[BIKE_FRAME], &frame);
+        float P[3], R[9];
+        chase_camera_place(&frame, 0, P, R);
+        render_scene(P, R, (float)g_settings.fov.value, -1);
+    });
 }
-BENCHMARK(BM_TerrainOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_TerrainOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(k_frames);
 
-// The baseline: the empty frame of the same window.
+// The baseline alone: the empty frame of the same window.
 void BM_ClearSwap(benchmark::State &state)
 {
-    if (!ready(state))
-        return;
-    int frames = 0;
-    for (auto _ : state) {
-        if (wexl_begin_frame(g_window)) {
-            glClearColor((frames & 1) ? 0.2f : 0.1f, 0.3f, 0.4f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        }
-        race_view_swap();
-        frames++;
-    }
-    glFinish();
+    timed_frames(state, VIEW_CHASE, clear_swap_frame);
 }
-BENCHMARK(BM_ClearSwap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ClearSwap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(k_frames);
 
-// A few frames of every view as pictures, a second of racing apart.
+// Two frames of every view as pictures, a second of racing apart.
 void save_pictures()
 {
     const char *dir = getenv("KV_RACE_VIEW_DIR");
@@ -210,8 +247,14 @@ void save_pictures()
         dir = getenv("TMPDIR");
     if (!dir)
         dir = "/tmp";
-    if (!s_ready)
+    if (!s_window)
         return;
+    s_rig.stop();
+    if (!s_rig.start("valley", k_riders))
+        return;
+    s_rig.run_past_the_drop(k_lead_in_seconds);
+    g_view_slot = k_viewed;
+    race_views_reset(g_riders[k_viewed]);
     std::unique_ptr<unsigned char[]> px(new unsigned char[(size_t)k_width * k_height * 3]);
     for (int view = 0; view < RACE_VIEWS; view++)
         for (int k = 0; k < 2; k++) {
@@ -220,11 +263,6 @@ void save_pictures()
                 race_view_tick(view, g_riders[k_viewed]);
             }
             race_view_draw(view);
-            if (getenv("KV_RACE_VIEW_DEBUG")) {
-                const dReal *p = dBodyGetPosition(g_riders[k_viewed]->bodies[BIKE_FRAME]);
-                const TrackCamera *c = g_broadcast.current_camera >= 0 ? (const TrackCamera *)grow_array_at(&g_track_cameras, g_broadcast.current_camera) : &g_broadcast.free_camera;
-                printf("rider %.1f %.1f %.1f cam %d at %.1f %.1f %.1f yaw %.3f pitch %.3f fov %.2f\n", p[0], p[1], p[2], g_broadcast.current_camera, c->x, c->y, c->z, c->yaw, c->pitch, c->fov);
-            }
             glFinish();
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, k_width, k_height, GL_RGB, GL_UNSIGNED_BYTE, px.get());
@@ -237,6 +275,22 @@ void save_pictures()
         }
 }
 
+std::string name(const char *base, const char *clock = "manual_time")
+{
+    return std::string(base) + "/iterations:" + std::to_string(k_frames) + "/" + clock;
+}
+
+// A view figure: its frame against the empty frame drawn beside each of its frames.
+void report_view(const RatioReporter &r, const char *what, const std::string &run)
+{
+    const double t = r.seconds(run), base = r.counter(run, "clear_swap_ms"), ratio = r.counter(run, "to_clear_swap");
+    if (t <= 0 || base <= 0) {
+        printf("%s: not measured\n", what);
+        return;
+    }
+    printf("%s: %.2f ms, ours / baseline (clear and swap, %.2f ms, interleaved) = %.2f\n", what, t * 1e3, base, ratio);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -247,24 +301,30 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!bench_run(&argc, argv, reporter))
         return 1;
-    const char *base = "BM_ClearSwap/min_time:2.000/real_time";
-    const char *chase = "BM_RaceView/view:1/min_time:3.000/real_time";
-    const char *broadcast = "BM_RaceView/view:3/min_time:3.000/real_time";
-    const char *terrain = "BM_TerrainOnly/min_time:3.000/real_time";
-    reporter.time_ratio("chase view frame, 20 riders", chase, base);
-    reporter.time_ratio("broadcast view frame, 20 riders", broadcast, base);
-    reporter.time_ratio("terrain-only frame", terrain, base);
-    reporter.time_ratio("terrain-only frame against the chase frame", terrain, chase);
-    const double tc = reporter.seconds(chase), tn = reporter.seconds("BM_ChaseWithoutRiders/min_time:3.000/real_time");
-    const double tf = reporter.seconds("BM_ChaseWithoutFlares/min_time:3.000/real_time");
-    if (tc > 0 && tn > 0)
-        printf("per drawn bike: %.3f ms ((chase - chase with one rider) / %d)\n", (tc - tn) * 1e3 / (k_riders - 1),
+    const std::string chase = name("BM_RaceView/view:1"), broadcast = name("BM_RaceView/view:3"),
+                      terrain = name("BM_TerrainOnly");
+    report_view(reporter, "chase view frame, 20 riders", chase);
+    report_view(reporter, "broadcast view frame, 20 riders", broadcast);
+    report_view(reporter, "terrain-only frame", terrain);
+    report_view(reporter, "clear and swap alone", name("BM_ClearSwap"));
+    reporter.time_ratio("terrain-only frame against the chase frame", terrain.c_str(), chase.c_str());
+    const std::string one = name("BM_ChaseOneRider"), unflared = name("BM_ChaseWithoutFlares");
+    const double tc = reporter.seconds(chase), t1 = reporter.seconds(one), tf = reporter.seconds(unflared);
+    const double cc = reporter.cpu_seconds(chase), c1 = reporter.cpu_seconds(one), cf = reporter.cpu_seconds(unflared);
+    if (tc > 0 && t1 > 0)
+        printf("per drawn bike: %.3f ms of the frame, %.3f ms of the main thread ((chase - chase with the followed "
+               "rider alone) / %d)\n", (tc - t1) * 1e3 / (k_riders - 1), (cc - c1) * 1e3 / (k_riders - 1),
                k_riders - 1);
     if (tc > 0 && tf > 0)
-        printf("per flare (one flare: its two readbacks and elements): %.3f ms\n", (tc - tf) * 1e3);
+        printf("per flare (the track's one flare, readbacks and elements): %.3f ms of the frame, %.3f ms of the main "
+               "thread\n", (tc - tf) * 1e3, (cc - cf) * 1e3);
+    const double rf = reporter.seconds(name("BM_FlareReadback/finished:1", "real_time"));
+    const double rw = reporter.seconds(name("BM_FlareReadback/finished:0", "real_time"));
+    if (rf > 0 && rw > 0)
+        printf("flare visibility pass: %.3f ms on a finished frame, %.3f ms straight after the scene\n", rf * 1e3,
+               rw * 1e3);
     save_pictures();
-    if (s_ready)
-        s_rig.stop();
+    s_rig.stop();
     if (s_window)
         race_views_close(s_window);
     benchmark::Shutdown();

@@ -88,14 +88,20 @@ void broadcast_reset()
     g_broadcast.free_camera.fov = 90.0f;
 }
 
+void broadcast_place_free_camera(const float position[3])
+{
+    g_broadcast.free_camera.x = position[0];
+    g_broadcast.free_camera.y = position[1];
+    g_broadcast.free_camera.z = position[2];
+}
+
 void broadcast_reset_free_camera(const Bike *viewed)
 {
     if (!viewed || !viewed->bodies[BIKE_FRAME])
         return;
     const dReal *p = dBodyGetPosition(viewed->bodies[BIKE_FRAME]);
-    g_broadcast.free_camera.x = (float)p[0];
-    g_broadcast.free_camera.y = (float)p[1] + 5.0f;
-    g_broadcast.free_camera.z = (float)p[2];
+    const float above[3] = {(float)p[0], (float)p[1] + 5.0f, (float)p[2]};
+    broadcast_place_free_camera(above);
 }
 
 void aim_trackside_camera(TrackCamera *cam, const float *controls, const float T[3], const float V[3], int cut)

@@ -27,7 +27,9 @@ extern const char *(*g_broadcast_rider_name)(int slot);
 // The camera state of a new run: the free camera at the origin with field of view 90, speed 0,
 // follow and keyframe mode off, the current camera the free one.
 void broadcast_reset();
-// The race restart: the free camera 5 ft above the viewed rider's frame body.
+// The race restart: the free camera at a world point, 5 ft above the viewed rider's frame body (the race
+// start's free-camera hook); broadcast_reset_free_camera works that point out from the rider.
+void broadcast_place_free_camera(const float position[3]);
 void broadcast_reset_free_camera(const Bike *viewed);
 
 // One tick of a camera: follow mode turns it onto the target (at once on a cut), leading it by its

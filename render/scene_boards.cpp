@@ -19,13 +19,6 @@
 
 namespace {
 
-// The tick at which the start procedure begins, five seconds before the gate drop: 640 at every race
-// start. Kept here, the one place that reads it, until the race record carries it.
-int start_procedure_tick()
-{
-    return 640;
-}
-
 Billboard *board_billboard(int index)
 {
     if (index < 0 || index >= g_billboards.count)
@@ -66,7 +59,7 @@ void update_starter_board()
     if (!b)
         return;
     const double now = g_tick * g_sim_step;
-    const double s = std::floor(start_procedure_tick() * g_sim_step);
+    const double s = std::floor(g_race.start_procedure_tick * g_sim_step);
     const double d = board.travel_time;
     double k = d > 0 ? (now - (s + 1)) / d : (now >= s + 1 ? 1.0 : 0.0);
     k = std::min(1.0, std::max(0.0, k));

@@ -1,96 +1,74 @@
-// A race without the game shell for the presentation's GL tests and the race-view benchmark: a track
-// loaded through track_load, riders made and placed in rows ahead of the starting gate, every slot a
-// computer rider but the first (the local one), each steering for its next timing gate at its own
-// throttle, ridden through the bike folder's tick harness with the dirt spray thrown and moved, and
-// the gates timed and the running order kept as the riders pass them. Everything is seeded, so two
-// rigs started alike ride the same race to the bit. Main thread only, after bike_startup.
+// A race for the presentation's GL tests and the race-view benchmark: started by restart_race from a
+// lineup (the local rider in slot 0, computer riders after it) on a sample track, and run tick by tick
+// through race_step. The computer riders' driving is not built yet (its stand-in holds the brakes), so
+// the rig drives every rider itself: each slot is made a locally controlled one after the start (the
+// race tick then leaves its inputs alone), waits for the gate drop, and steers for its next timing
+// gate in a lane of its own at a speed of its own. Everything is seeded by the start tick, so two rigs
+// started alike ride the same race to the bit. Main thread only, after bike_startup; the track is
+// loaded in the render mode already chosen when the window is open.
 #pragma once
-#include "bike/assembly.h"
 #include "bike/bike_controls.h"
 #include "bike/body_set.h"
 #include "bike/packed_state.h"
 #include "bike/race_link.h"
-#include "bike/roost.h"
-#include "bike/tick_harness_internal.h"
-#include "core/digest.h"
 #include "core/globals.h"
 #include "game/lap_timing.h"
 #include "game/race.h"
-#include "game/standings.h"
+#include "game/race_harness_internal.h"
+#include "game/race_start.h"
+#include "game/race_tick.h"
+#include "game/settings.h"
 #include "track/objects.h"
-#include "track/terrain.h"
-#include "track/track_load.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 struct RaceRig {
     std::vector<Bike *> bikes;
 
-    // The track (loaded unless it is the one loaded) and riders riders, in rows of the gate's places
-    // ahead of it; false when either fails.
-    bool start(const char *track, int riders)
+    // riders riders on the track folder, the race started at seed_tick; false when it does not start.
+    bool start(const char *track, int riders, int seed_tick = 3000)
     {
-        if (!g_track_path || strcmp(g_track_path, track) != 0) {
-            if (g_track_path)
-                track_free();
-            g_track_path = track;
-            if (!track_load())
-                return false;
-        }
-        if (g_track_timing.start_gate_count <= 0 || g_track_timing.checkpoint_count <= 0)
+        if (!race_harness_choose_track(track))
             return false;
-        mt_seed(20260401u);
-        g_tick = 0;
-        race_reset();
-        race_set_length(0, 3);
-        g_bike_race.gate_drop_tick = 0;
-        g_view_slot = 0;
-        for (int i = 0; i < riders; i++) {
-            char number[8];
-            snprintf(number, sizeof number, "%d", i + 1);
-            Bike *b = bike_create(g_bike_infos[i % BIKE_MODEL_COUNT]->name, i, number, nullptr, nullptr, nullptr, nullptr);
-            if (!b)
-                return false;
-            const int places = g_track_timing.start_gate_count, row = i / places, p = i % places;
-            const float *at = g_track_timing.start_gate_position[p], a = g_track_timing.start_gate_angle[p];
-            const float ahead = 40.0f - 14.0f * (float)row; // rows behind one another, clear of the gate
-
-            harness_place_bike(b, at[0] - ahead * sinf(a), at[2] - ahead * cosf(a), a);
-            bike_set_clutch(b, 1);
-            bike_set_auto_shift(b, 1);
-            bikes.push_back(b);
-            g_riders[i] = b;
-            g_race.kinds[i] = i == 0 ? RIDER_LOCAL : RIDER_COMPUTER;
-        }
-        roost_pool_rebuild();
-        update_standings();
-        return true;
+        int lineup[RIDER_SLOTS];
+        race_harness_lineup(lineup, riders, GATE_ROBOT);
+        lineup[0] = GATE_HUMAN;
+        g_tick = seed_tick;
+        restart_race(lineup, 0, 0, 0, 3, 0);
+        bikes.clear();
+        // The sample gate panel stands upright once it has fallen (its model is made standing), so the
+        // rows are moved on past the gates, over the flat start pad, before anyone rides.
+        const float a = g_track_timing.start_gate_count > 0 ? g_track_timing.start_gate_angle[0] : 0.0f;
+        for (int s = 0; s < RIDER_SLOTS; s++)
+            if (g_riders[s]) {
+                bikes.push_back(g_riders[s]);
+                g_race.kinds[s] = RIDER_LOCAL; // driven here, not by the computer riders' stand-in
+                bike_move(g_riders[s], -22.0f * sinf(a), 0.0f, -22.0f * cosf(a));
+            }
+        return (int)bikes.size() == riders;
     }
 
-    // One tick: the controls, the harness tick, the spray, the gates.
+    // One tick: the controls, then the race tick.
     void tick()
     {
         for (size_t i = 0; i < bikes.size(); i++)
             steer(bikes[i], (int)i);
-        harness_tick(bikes.data(), (int)bikes.size(), 0);
-        for (Bike *b : bikes)
-            bike_emit_roost(b, 1);
-        step_roost_particles();
-        for (Bike *b : bikes)
-            time_gate(b);
+        race_step();
+    }
+
+    // Ticks until the gate has been down for the given seconds.
+    void run_past_the_drop(float seconds)
+    {
+        while (g_tick < g_bike_race.gate_drop_tick + (int)(seconds * TICKS_PER_SECOND))
+            tick();
     }
 
     void stop()
     {
-        for (size_t i = 0; i < bikes.size(); i++) {
-            g_riders[i] = nullptr;
-            bike_free(bikes[i]);
-        }
+        race_free_riders();
         bikes.clear();
-        race_reset();
     }
 
     static const Checkpoint &next_checkpoint(const Bike *b)
@@ -100,7 +78,7 @@ struct RaceRig {
     }
 
     // Steering for the next gate (a lean towards it by the angle off the bike's heading) at a speed of
-    // the rider's own.
+    // the rider's own, once the gate has dropped.
     static void steer(Bike *b, int i)
     {
         const Checkpoint &k = next_checkpoint(b);
@@ -117,29 +95,19 @@ struct RaceRig {
         const float error = atan2f(left, along);
         const float turning = (float)dBodyGetAngularVel(b->bodies[BIKE_FRAME])[1];
         const float wanted_turn = std::max(-0.8f, std::min(0.8f, error));
-        bike_set_steering(b, std::max(-0.6f, std::min(0.6f, -0.5f * (wanted_turn - turning))));
         const dReal *v = dBodyGetLinearVel(b->bodies[BIKE_FRAME]);
-        // The riders leave one after another, a fifth of a second apart, so the pack does not pile up.
         const float speed = std::sqrt((float)(v[0] * v[0] + v[2] * v[2]));
-        const float wanted = g_tick < 26 * i ? 0.0f : 40.0f + 3.0f * (float)(i % 7);
-        bike_set_throttle(b, std::max(0.0f, std::min(1.0f, (wanted - speed) * 0.1f)));
-        bike_set_front_brake(b, speed > wanted + 10.0f ? 0.5f : 0.0f);
+        // Straight on while slow: a lean at walking pace only tips the bike over.
+        const float steering = speed < 10.0f ? 0.0f : -0.5f * (wanted_turn - turning);
+        bike_set_steering(b, std::max(-0.6f, std::min(0.6f, steering)));
+        // After the drop the riders leave one after another, a tenth of a second apart.
+        const bool go = g_tick >= g_bike_race.gate_drop_tick + 13 * i;
+        const float wanted = go ? 40.0f + 3.0f * (float)(i % 7) : 0.0f;
+        bike_set_throttle(b, std::max(0.0f, std::min(0.7f, (wanted - speed) * 0.1f)));
+        bike_set_front_brake(b, go && speed <= wanted + 10.0f ? 0.0f : 0.5f);
         bike_set_dab(b, speed < 8.0f ? 1.0f : 0.0f); // a foot down when slow, which helps it up
         bike_set_clutch(b, 1);
-    }
-
-    // A rider within reach of its next gate has passed it.
-    static void time_gate(Bike *b)
-    {
-        const Checkpoint &k = next_checkpoint(b);
-        const dReal *p = dBodyGetPosition(b->bodies[BIKE_FRAME]);
-        const float dx = (float)p[0] - k.centre[0], dz = (float)p[2] - k.centre[2];
-        if (dx * dx + dz * dz > k.radius * k.radius)
-            return;
-        const int passed = bike_gates_passed(b);
-        bike_set_gate_tick(b, passed, g_tick);
-        b->gates_passed = passed + 1;
-        update_standings();
+        bike_set_auto_shift(b, 1);
     }
 
     // Every body of every rider, to the bit.

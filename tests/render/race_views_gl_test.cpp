@@ -1,6 +1,7 @@
 // A 20-rider race drawn on the real driver: every view draws it without GL errors into a picture that
-// is not one flat colour, and after 600 frames drawn across all the views every body of every rider is
-// the same to the bit as in the same race ridden without drawing.
+// is not one flat colour, and after 600 frames drawn across all the views (from the start procedure to
+// a few seconds after the gate drop) every body of every rider is the same to the bit as in the same
+// race ridden without drawing.
 #include "gfx/gl_funcs_internal.h"
 #include "tests/render/race_rig.h"
 #include "tests/render/race_views.h"
@@ -14,7 +15,7 @@ namespace {
 
 const int k_width = 320, k_height = 240;
 const int k_riders = 20, k_viewed = 9;
-const int k_frames = 600, k_ticks_per_frame = 2;
+const int k_frames = 600, k_ticks_per_frame = 4;
 
 WexlWindow *s_window;
 
@@ -23,7 +24,6 @@ struct RaceViewsGl : testing::Test {
     {
         s_window = race_views_open(k_width, k_height, 3);
         ASSERT_NE(s_window, nullptr);
-        track_discover();
     }
     static void TearDownTestSuite()
     {
