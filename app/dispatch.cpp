@@ -15,6 +15,8 @@
 #include "game/settings.h"
 #include "game/shell.h"
 #include "platform/wexl_window.h"
+#include "render/broadcast.h"
+#include "render/chase_camera.h"
 #include "track/objects.h"
 #include "track/terrain.h"
 #include "track/terrain_lod.h"
@@ -102,6 +104,12 @@ void act_on_key(int code)
     } else if (is_binding(code, BINDING_SCREENSHOT)) {
         if (g_view_mode != 2)
             g_app.screenshot_requested = 1;
+    } else if (code >= '0' && code <= '9') {
+        // A trackside camera by its number, "0" the free camera.
+        int n = code - '0';
+        if (n > g_track_cameras.count)
+            n = g_track_cameras.count;
+        g_broadcast.current_camera = n - 1;
     }
 }
 
@@ -245,6 +253,10 @@ void loop_tick(double now)
             Bike *bike = g_view_slot >= 0 && g_view_slot < RIDER_SLOTS ? g_riders[g_view_slot] : nullptr;
             if (bike && g_race.kinds[g_view_slot] == RIDER_LOCAL)
                 apply_local_controls(bike);
+        } else if (g_view_mode == 3) {
+            chase_orbit_control(g_control_channels);
+        } else if (g_view_mode == 4) {
+            update_broadcast_camera(g_app.viewed, g_control_channels, g_paused);
         }
     }
     if (g_connect_address)

@@ -1,5 +1,5 @@
-// Step 3 of a pass: the frame of the view mode, the captures read from its back buffer, the "Paused"
-// line, the menus, then the swap.
+// Step 3 of a pass: the frame of the view mode (the presentation's views), the captures read from its
+// back buffer, the "Paused" line, the menus, then the swap.
 #include "app/app_internal.h"
 
 #include "core/core.h"
@@ -8,6 +8,14 @@
 #include "game/shell.h"
 #include "gfx/frame_gl.h"
 #include "platform/wexl_window.h"
+#include "bike/bike_controls.h"
+#include "render/broadcast.h"
+#include "render/cameras.h"
+#include "render/chase_camera.h"
+#include "render/loading_screen.h"
+#include "render/projection.h"
+#include "game/race.h"
+#include "track/objects.h"
 #include "ui/menu.h"
 
 #include <cstdlib>
@@ -27,9 +35,28 @@ unsigned char *read_back(int w, int h)
     return pixels;
 }
 
-void draw_view()
+// The view of the mode, from set_projection for the window on: first person (0) and chase (3, the
+// editor's view too until the editor draws its own) on the viewed rider, the chase camera orbiting
+// when that rider is not this computer's; broadcast (4); the title screen (5, and whenever there is no
+// rider to look at).
+void draw_view(int w, int h)
 {
     gl_frame_clear();
+    set_projection((float)w, (float)h, (float)g_settings.fov.value);
+    Bike *viewed = g_app.viewed;
+    const int mode = g_view_mode;
+    if (mode == 4 && g_track_path) {
+        render_broadcast_view();
+        return;
+    }
+    if (!viewed || !g_track_path || mode == 5) {
+        draw_loading_screen("");
+        return;
+    }
+    if (mode == 0)
+        render_first_person(bike_get_rider_body(viewed), g_view_slot);
+    else
+        render_chase_view(viewed, !g_app.viewed_local);
 }
 
 } // namespace
@@ -46,7 +73,7 @@ int loop_draw()
         g_run_options.xres = w;
         g_run_options.yres = h;
     }
-    draw_view();
+    draw_view(w, h);
     if (g_app.video_out && !g_paused && g_view_mode != 5) {
         unsigned char *pixels = read_back(w, h);
         if (pixels)

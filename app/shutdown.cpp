@@ -1,5 +1,6 @@
 // Shutdown, in order: the network, the series result and the racing lines, the riders with their
-// engine sounds, the demos, the engine sound tables and the physics, the inputs and the audio output,
+// engine sounds, the demos, the presentation (its hooks, the camera keyframes and the engine sound
+// tables) and the physics, the inputs and the audio output,
 // "@config", the track folder, GL and the window, then the log.
 #include "app/app_internal.h"
 #include "app/program.h"
@@ -16,7 +17,7 @@
 #include "game/settings.h"
 #include "gfx/gfx_startup.h"
 #include "platform/wexl.h"
-#include "render/engine_sound.h"
+#include "render/render_startup.h"
 #include "track/objects.h"
 #include "track/track_startup.h"
 #include "ui/net_client.h"
@@ -47,7 +48,7 @@ int app_shutdown()
     close_demo_playback();
     stop_demo_recording();
     free_points_series();
-    engine_sound_free_tables();
+    render_shutdown(); // the presentation's hooks, keyframes and the engine sound tables
     bike_shutdown();
     binding_capture_end();
     for (AxisHandle *&axis : g_app.cursor_axes)

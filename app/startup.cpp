@@ -27,7 +27,8 @@
 #include "gfx/render_stats.h"
 #include "gfx/texture.h"
 #include "platform/wexl.h"
-#include "render/engine_sound.h"
+#include "render/chase_camera.h"
+#include "render/render_startup.h"
 #include "track/lighting.h"
 #include "track/objects.h"
 #include "track/track_load.h"
@@ -94,6 +95,9 @@ int read_settings(int argc, char **argv)
         return status;
     const LoopSwitches &sw = g_app.switches;
     g_render_stats.shown = sw.render_stats;
+    g_run_options.fugly = sw.fugly;
+    for (int i = 0; i < 3; i++)
+        g_chase_target[i] = sw.chase_target[i];
     if (sw.connect)
         net_connect(sw.connect);
     if (g_connect_address)
@@ -163,6 +167,7 @@ int first_frame(StepTimer *timer)
     gl_frame_setup(g_app.switches.fugly);
     timer->lap(&g_startup_times.gl);
     font_load_all();
+    render_startup();
     if (!wexl_end_frame(g_window)) {
         print_message("The first frame could not be shown");
         return 0;
@@ -197,12 +202,10 @@ void app_resolve_inputs()
 
 namespace {
 
-// The hooks of the lower folders.
+// The hooks of the lower folders that are the program's own (the presentation sets its hooks, the
+// race start's engine sound and free camera among them, in render_startup).
 void set_hooks()
 {
-    g_race_hooks.engine_sound_setup = engine_sound_setup_slot;
-    g_race_hooks.engine_sound_free = engine_sound_free_slot;
-    g_race_hooks.engine_sound_gain = engine_sound_set_gain;
     g_track_load_hooks.editor_init = editor_init;
     g_track_load_hooks.editor_free = editor_free;
 }

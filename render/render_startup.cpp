@@ -19,6 +19,7 @@ int render_startup()
     g_track_load_hooks.apply_fog = gl_scene_fog;
     g_race_hooks.engine_sound_setup = engine_sound_setup_slot;
     g_race_hooks.engine_sound_free = engine_sound_free_slot;
+    g_race_hooks.engine_sound_gain = engine_sound_set_gain;
     g_race_hooks.free_camera_reset = broadcast_place_free_camera;
     return 1;
 }
