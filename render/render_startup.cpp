@@ -30,7 +30,7 @@ void render_shutdown()
         g_track_load_hooks.loading_screen = nullptr;
     if (g_track_load_hooks.apply_fog == gl_scene_fog)
         g_track_load_hooks.apply_fog = nullptr;
-    g_race_hooks = RaceHooks{nullptr, nullptr, nullptr};
+    g_race_hooks = RaceHooks{};
     g_title_texture = 0;
     camera_keyframes_clear();
     engine_sound_free_tables();
