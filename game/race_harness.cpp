@@ -35,10 +35,21 @@ void race_harness_lineup(int lineup[RIDER_SLOTS], int riders, int code)
 
 int race_harness_start(const int *lineup, int timed_length, int laps, int seed_tick)
 {
-    return race_harness_restart(lineup, 0, 0, timed_length, laps, seed_tick);
+    return race_harness_start_skill(lineup, timed_length, laps, seed_tick, 0);
 }
 
 int race_harness_restart(const int *lineup, int playback, int record, int timed_length, int laps, int seed_tick)
+{
+    return race_harness_restart_skill(lineup, playback, record, timed_length, laps, seed_tick, 0);
+}
+
+int race_harness_start_skill(const int *lineup, int timed_length, int laps, int seed_tick, int skill)
+{
+    return race_harness_restart_skill(lineup, 0, 0, timed_length, laps, seed_tick, skill);
+}
+
+int race_harness_restart_skill(const int *lineup, int playback, int record, int timed_length, int laps, int seed_tick,
+                               int skill)
 {
     if (!bike_started()) {
         print_message("race harness: bike_startup has not run");
@@ -46,7 +57,7 @@ int race_harness_restart(const int *lineup, int playback, int record, int timed_
     }
     g_track_render_mode = 1;
     g_tick = seed_tick;
-    restart_race(lineup, playback, record, timed_length, laps, 0);
+    restart_race(lineup, playback, record, timed_length, laps, skill);
     return g_track_path != nullptr;
 }
 

@@ -25,6 +25,11 @@ void race_harness_lineup(int lineup[RIDER_SLOTS], int riders, int code);
 int race_harness_start(const int *lineup, int timed_length, int laps, int seed_tick);
 // The same with restart_race's playback and record flags (a null lineup is a time trial).
 int race_harness_restart(const int *lineup, int playback, int record, int timed_length, int laps, int seed_tick);
+// The same with the robot skill whose lines file the computer riders ride (0 novice .. 2 expert).
+int race_harness_start_skill(const int *lineup, int timed_length, int laps, int seed_tick, int skill);
+// Both: playback and record flags and the robot skill.
+int race_harness_restart_skill(const int *lineup, int playback, int record, int timed_length, int laps, int seed_tick,
+                               int skill);
 // race_step ticks times. With RACE_HARNESS_CHECK_FINITE: 0 with a message naming the tick, slot and
 // body at the first body whose pose or velocity is not finite; else 1.
 int race_harness_run(int ticks, int flags);

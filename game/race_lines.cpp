@@ -8,6 +8,7 @@
 #include "core/stream.h"
 #include "platform/wexl_base.h"
 
+#include <cmath>
 #include <cstdio>
 
 void race_load_lines(int skill)
@@ -19,22 +20,35 @@ void race_load_lines(int skill)
     Stream *s = stream_open(name, "rb");
     if (!s)
         return;
-    int segments = -1;
-    if (stream_scanf(s, "ct03 %d ", &segments) == 1 && segments == track_timed_segment_count()) {
-        for (int g = 0; g < segments; g++) {
-            int n = 0;
-            if (stream_scanf(s, " %d ", &n) != 1)
-                break;
-            if (g_run_options.verbose > 0)
-                wexl_log("%d: %d\n", g, n);
-            RacingLine *slots = line_store_slots(g);
-            bool ok = true;
-            for (int k = 0; k < n && ok; k++)
-                ok = read_line_record(s, slots && k < RACING_LINE_SLOTS ? &slots[k] : nullptr) != 0;
-            if (!ok)
-                break;
+    int segments = -1, refused = 0;
+    bool whole = true;
+    if (stream_scanf(s, "ct03 %d ", &segments) != 1 || segments != track_timed_segment_count()) {
+        if (segments < 0)
+            print_messagef("'%.900s' is not a racing-lines file: not loaded", name);
+        else
+            print_messagef("The racing lines '%.900s' were made for other timing gates: not loaded", name);
+        stream_close(s);
+        return;
+    }
+    for (int g = 0; g < segments && whole; g++) {
+        int n = 0;
+        if (stream_scanf(s, " %d ", &n) != 1) {
+            whole = false;
+            break;
+        }
+        if (g_run_options.verbose > 0)
+            wexl_log("%d: %d\n", g, n);
+        RacingLine *slots = line_store_slots(g);
+        for (int k = 0; k < n && whole; k++) {
+            LineRecordResult r = read_line_record(s, slots && k < RACING_LINE_SLOTS ? &slots[k] : nullptr);
+            whole = r != LINE_RECORD_FAILED;
+            refused += r == LINE_RECORD_REFUSED;
         }
     }
+    if (!whole)
+        print_messagef("The racing lines '%.900s' end early or do not read: the rest is not loaded", name);
+    if (refused > 0)
+        print_messagef("%d racing lines of '%.900s' hold numbers out of range: not loaded", refused, name);
     stream_close(s);
 }
 
@@ -45,16 +59,52 @@ bool line_in_use(const RacingLine &line)
     return line.point_count > 1 && line.points;
 }
 
-// 1 when some segment of a and some segment of b cross (tested both ways).
-bool polylines_cross(const RacingLine &a, const RacingLine &b)
+// The box of x and z a polyline (or one of its segments) covers, grown by k_box_margin.
+struct Box {
+    float x0, z0, x1, z1;
+};
+
+// Segments whose boxes lie this far apart are never taken as crossing. Rounding can only turn the
+// side test for points within a tiny fraction of a foot of a line, so a foot changes no result.
+const float k_box_margin = 1.0f;
+
+Box box_of(const LinePoint *p, int n)
+{
+    Box b{p[0].x, p[0].z, p[0].x, p[0].z};
+    for (int i = 1; i < n; i++) {
+        b.x0 = std::fmin(b.x0, p[i].x);
+        b.x1 = std::fmax(b.x1, p[i].x);
+        b.z0 = std::fmin(b.z0, p[i].z);
+        b.z1 = std::fmax(b.z1, p[i].z);
+    }
+    b.x0 -= k_box_margin;
+    b.z0 -= k_box_margin;
+    b.x1 += k_box_margin;
+    b.z1 += k_box_margin;
+    return b;
+}
+
+bool boxes_meet(const Box &a, const Box &b)
+{
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.z0 <= b.z1 && b.z0 <= a.z1;
+}
+
+bool segments_meet(const float *a1, const float *a2, const float *b1, const float *b2)
+{
+    return segments_cross(a1, a2, b1, b2) && segments_cross(b1, b2, a1, a2);
+}
+
+// 1 when some segment of a and some segment of b cross (tested both ways). With boxes, a segment of a
+// is only tested against b when its box meets b's.
+bool polylines_cross(const RacingLine &a, const RacingLine &b, const Box *box_b)
 {
     for (int i = 0; i + 1 < a.point_count; i++) {
         const float *a1 = &a.points[i].x, *a2 = &a.points[i + 1].x;
-        for (int k = 0; k + 1 < b.point_count; k++) {
-            const float *b1 = &b.points[k].x, *b2 = &b.points[k + 1].x;
-            if (segments_cross(a1, a2, b1, b2) && segments_cross(b1, b2, a1, a2))
+        if (box_b && !boxes_meet(box_of(&a.points[i], 2), *box_b))
+            continue;
+        for (int k = 0; k + 1 < b.point_count; k++)
+            if (segments_meet(a1, a2, &b.points[k].x, &b.points[k + 1].x))
                 return true;
-        }
     }
     return false;
 }
@@ -72,26 +122,42 @@ bool replaces_candidate(const RacingLine &line, const RacingLine &candidate)
 
 } // namespace
 
-int line_most_crossed(const RacingLine *slots)
+int line_most_crossed(const RacingLine *slots, int how)
 {
-    int candidate = -1, most = 0;
+    Box boxes[RACING_LINE_SLOTS];
+    int crossings[RACING_LINE_SLOTS] = {};
+    for (int a = 0; a < RACING_LINE_SLOTS; a++)
+        if (line_in_use(slots[a]))
+            boxes[a] = box_of(slots[a].points, slots[a].point_count);
+    // A pair crosses both ways alike, so each pair is tested once.
     for (int a = 0; a < RACING_LINE_SLOTS; a++) {
         if (!line_in_use(slots[a]))
             continue;
-        int crossings = 0;
-        for (int b = 0; b < RACING_LINE_SLOTS; b++)
-            crossings += b != a && line_in_use(slots[b]) && polylines_cross(slots[a], slots[b]);
-        if (crossings == 0)
+        for (int b = a + 1; b < RACING_LINE_SLOTS; b++) {
+            if (!line_in_use(slots[b]))
+                continue;
+            bool boxes_on = how == PRUNE_BOXES;
+            if (boxes_on && !boxes_meet(boxes[a], boxes[b]))
+                continue;
+            if (polylines_cross(slots[a], slots[b], boxes_on ? &boxes[b] : nullptr)) {
+                crossings[a]++;
+                crossings[b]++;
+            }
+        }
+    }
+    int candidate = -1, most = 0;
+    for (int a = 0; a < RACING_LINE_SLOTS; a++) {
+        if (crossings[a] == 0)
             continue;
-        if (crossings > most || (crossings == most && replaces_candidate(slots[a], slots[candidate]))) {
+        if (crossings[a] > most || (crossings[a] == most && replaces_candidate(slots[a], slots[candidate]))) {
             candidate = a;
-            most = crossings;
+            most = crossings[a];
         }
     }
     return candidate;
 }
 
-void race_prune_lines()
+void race_prune_lines(int how)
 {
     for (int g = 0; g < g_track_timing.first_lap_timed; g++) {
         RacingLine *slots = line_store_slots(g);
@@ -101,7 +167,7 @@ void race_prune_lines()
         for (int k = 0; k < RACING_LINE_SLOTS; k++)
             filled += slots[k].point_count > 0;
         while (filled > RACING_LINE_SLOTS - 2) {
-            int crossed = line_most_crossed(slots);
+            int crossed = line_most_crossed(slots, how);
             if (crossed >= 0)
                 racing_line_empty(&slots[crossed]);
             int evicted = choose_line_to_evict(slots);

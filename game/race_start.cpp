@@ -19,6 +19,7 @@
 #include "game/race_tick_internal.h"
 #include "game/racing_lines.h"
 #include "game/roster.h"
+#include "game/route_planning.h"
 #include "game/series.h"
 #include "game/settings.h"
 #include "game/standings.h"

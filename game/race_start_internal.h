@@ -17,8 +17,11 @@ void race_start_place(int p, float *x, float *z, float *heading);
 void race_drop_onto_ground(Bike *bike, float x, float z, float heading);
 // The lines file of the skill loaded into the emptied store ("@" + track + "/" + the skill's file).
 void race_load_lines(int skill);
+// How crossings are found: every pair of segments of two lines tested, or only segments whose boxes
+// (grown by a foot) meet the other line's box. Both give the same result; the boxes save time.
+enum { PRUNE_PLAIN = 0, PRUNE_BOXES = 1 };
 // Thins every first-lap segment that holds 44 lines or more: the line crossing the most others, then
 // the one choose_line_to_evict picks, are emptied.
-void race_prune_lines();
+void race_prune_lines(int how = PRUNE_BOXES);
 // The line of a store segment crossing the most other lines (at least one), or -1.
-int line_most_crossed(const RacingLine *slots);
+int line_most_crossed(const RacingLine *slots, int how = PRUNE_BOXES);

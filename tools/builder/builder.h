@@ -27,6 +27,17 @@ struct BuilderMember {
 std::string builder_gzip(const std::string &data);
 std::string builder_archive(const std::vector<BuilderMember> &members);
 
+// A point (y, z) of a start gate standing before the drop, turned into the gate statue's own frame:
+// the race tick turns a gate by 33.75 degrees about x while it stands and leaves it in its own pose
+// once it has fallen.
+inline void start_gate_fallen(float *y, float *z)
+{
+    const float c = 0.83146961f, s = 0.55557023f; // cos and sin of 33.75 degrees
+    const float y0 = *y, z0 = *z;
+    *y = c * y0 - s * z0;
+    *z = s * y0 + c * z0;
+}
+
 // The steps, run in this order by the builder's main.
 bool build_marker(const BuilderContext &ctx);
 bool build_archives(const BuilderContext &ctx);
@@ -42,4 +53,5 @@ bool build_packed_corpus(const BuilderContext &ctx);
 bool build_sounds(const BuilderContext &ctx);
 bool build_config_corpus(const BuilderContext &ctx);
 bool build_series(const BuilderContext &ctx);
+bool build_racing_lines(const BuilderContext &ctx);
 bool build_demos(const BuilderContext &ctx);

@@ -24,6 +24,7 @@ static const BuilderStep k_steps[] = {
     {"sounds", build_sounds},
     {"config_corpus", build_config_corpus},
     {"series", build_series},
+    {"racing_lines", build_racing_lines},
     {"demos", build_demos},
 };
 

@@ -155,13 +155,19 @@ Shape rider_shape(const BikeInfo &b)
     return s;
 }
 
-// The gate's panel across one start place (places are 6 ft apart): two rows of six, 2 ft high.
+// The gate's panel across one start place (places are 6 ft apart): two rows of six, placed where the
+// panel stands before the drop, 2.7 ft behind the statue's foot and half a foot clear of a waiting
+// rider's front tyre, and turned into the statue's frame (the pose of a fallen gate, below the ground;
+// the race tick swings it up by 33.75 degrees while the gate stands).
 Shape start_gate_shape()
 {
     Shape s;
-    for (float y : {0.5f, 1.5f})
-        for (int i = 0; i < 6; i++)
-            s.add(-2.5f + (float)i, y, 0, 0.5f, k_object);
+    for (float y : {0.4f, 1.2f})
+        for (int i = 0; i < 6; i++) {
+            float py = y, pz = 2.7f;
+            start_gate_fallen(&py, &pz);
+            s.add(-2.5f + (float)i, py, pz, 0.45f, k_object);
+        }
     return s;
 }
 

@@ -141,16 +141,24 @@ void add_triangle(QmMesh *m, const float a[3], const float b[3], const float c[3
     }
 }
 
-// The starting gate of one place: a panel 5.8 ft wide and 2 ft high standing on a hinge bar, with
-// the rider on its +z side (model -z is the direction of travel).
+// The starting gate of one place: a panel 5.8 ft wide and 1.6 ft high on a bar, drawn where it stands
+// before the drop and turned into the statue's frame (model -z is the direction of travel, the rider
+// on the +z side). The race tick swings a gate by 33.75 degrees about its x axis, from that standing
+// pose at fall 1 to the model's own pose at fall 0: there the panel lies below the ground, out of the
+// riders' way.
 std::string start_gate_model()
 {
     QmMesh panel = mesh(24, 1, 1, 1);
-    const float lo[3] = {-2.9f, 0.15f, -0.06f}, hi[3] = {2.9f, 2.0f, 0.06f};
+    const float lo[3] = {-2.9f, 0.1f, 2.64f}, hi[3] = {2.9f, 1.7f, 2.76f};
     add_box(&panel, lo, hi);
     QmMesh bar = mesh(40, 0.45f, 0.45f, 0.5f);
-    const float blo[3] = {-3.0f, 0.0f, -0.15f}, bhi[3] = {3.0f, 0.15f, 0.15f};
+    const float blo[3] = {-3.0f, 0.0f, 2.55f}, bhi[3] = {3.0f, 0.15f, 2.85f};
     add_box(&bar, blo, bhi);
+    for (QmMesh *m : {&panel, &bar})
+        for (QmVertex &v : m->vertices) {
+            start_gate_fallen(&v.position[1], &v.position[2]);
+            start_gate_fallen(&v.normal[1], &v.normal[2]);
+        }
     return qm_file({panel, bar});
 }
 

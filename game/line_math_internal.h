@@ -1,0 +1,74 @@
+// Float vectors for the racing lines and the computer riders: points of lines, body positions and
+// velocities read from ODE, and the few operations the line code uses. Every function is a pure
+// computation; any thread.
+#pragma once
+#include <cmath>
+#include <ode/ode.h>
+
+#include "track/objects.h"
+
+struct Vec3f {
+    float x, y, z;
+};
+
+inline Vec3f operator+(Vec3f a, Vec3f b)
+{
+    return Vec3f{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3f operator-(Vec3f a, Vec3f b)
+{
+    return Vec3f{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3f operator*(Vec3f a, float k)
+{
+    return Vec3f{a.x * k, a.y * k, a.z * k};
+}
+inline float dot(Vec3f a, Vec3f b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float length(Vec3f a)
+{
+    return std::sqrt(dot(a, a));
+}
+// Horizontal (x and z) dot product and squared length.
+inline float dot_xz(Vec3f a, Vec3f b)
+{
+    return a.x * b.x + a.z * b.z;
+}
+inline float length_squared_xz(Vec3f a)
+{
+    return a.x * a.x + a.z * a.z;
+}
+inline Vec3f flat(Vec3f a)
+{
+    return Vec3f{a.x, 0.0f, a.z};
+}
+
+inline Vec3f vec_of(const LinePoint &p)
+{
+    return Vec3f{p.x, p.y, p.z};
+}
+inline Vec3f vec_of(const dReal *v)
+{
+    return Vec3f{(float)v[0], (float)v[1], (float)v[2]};
+}
+inline Vec3f body_position(dBodyID body)
+{
+    return vec_of(dBodyGetPosition(body));
+}
+inline Vec3f body_velocity(dBodyID body)
+{
+    return vec_of(dBodyGetLinearVel(body));
+}
+// The body's forward axis: its -z axis in the world.
+inline Vec3f body_forward(dBodyID body)
+{
+    const dReal *r = dBodyGetRotation(body);
+    return Vec3f{-(float)r[2], -(float)r[6], -(float)r[10]};
+}
+
+inline float clampf(float v, float lo, float hi)
+{
+    return !(v >= lo) ? lo : v > hi ? hi : v; // NaN gives lo
+}
