@@ -12,8 +12,6 @@
 #include "game/race.h"
 #include "track/terrain.h"
 
-struct ApTrace { float target, lambda, rho, R, s, T, g1; int k; };
-ApTrace g_ap_trace, g_ap_traces[160];
 
 namespace {
 
@@ -279,8 +277,6 @@ void autopilot_steer_and_speed(Bike *bike)
         steering = cmd + (raw - cmd) * gamma;
     }
     bike_set_steering(bike, clampf(steering, -1, 1));
-    g_ap_trace = ApTrace{target, lambda, rho, R, s, T, g1, k};
-    g_ap_traces[bike->slot] = g_ap_trace;
     // 16, 17. Pedals, and the throttle eased after the grip ran out.
     autopilot_pedals(bike, v, target);
     float theta = phi * bike->throttle;

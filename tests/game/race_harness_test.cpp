@@ -4,6 +4,8 @@
 
 #include "bike/bike_controls.h"
 
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -29,8 +31,8 @@ std::vector<dReal> snapshot()
     return out;
 }
 
-// The player rides off the gate at the drop with the throttle open while 19 computer riders hold;
-// false at the first tick with a body that is not finite.
+// The player rides off the gate at the drop with the throttle open while 19 computer riders ride
+// their lines; false at the first tick with a body that is not finite.
 bool ride(int ticks)
 {
     for (int t = 0; t < ticks; t++) {
@@ -45,20 +47,43 @@ bool ride(int ticks)
     return true;
 }
 
+// The riders whose frames lie more than feet from where they started, and those past a checkpoint.
+int riders_away(const std::vector<std::array<dReal, 2>> &from, double feet)
+{
+    int n = 0;
+    for (size_t slot = 0; slot < from.size(); slot++)
+        if (const Bike *b = g_riders[slot]) {
+            const dReal *p = dBodyGetPosition(b->bodies[BIKE_FRAME]);
+            n += std::hypot(p[0] - from[slot][0], p[2] - from[slot][1]) > feet;
+        }
+    return n;
+}
+int riders_past_a_checkpoint()
+{
+    int n = 0;
+    for (const Bike *b : g_riders)
+        n += b && b->gates_passed > 0;
+    return n;
+}
+
 TEST_F(RaceHarness, TwentyRidersForAMinuteStayFiniteAndTwoRunsAreTheSame)
 {
     race_harness_lineup(lineup.data(), 20, 2);
     lineup[0] = 1;
     ASSERT_TRUE(start(7));
     ASSERT_EQ(riders(), 20);
-    // Compared with a second run two seconds after the drop, the player well under way.
+    std::vector<std::array<dReal, 2>> from(20);
+    for (size_t slot = 0; slot < 20; slot++) {
+        const dReal *p = dBodyGetPosition(g_riders[slot]->bodies[BIKE_FRAME]);
+        from[slot] = {p[0], p[2]};
+    }
+    // Compared with a second run two seconds after the drop, the field well under way.
     const int compared = g_bike_race.gate_drop_tick + 2 * 128;
     ASSERT_TRUE(ride(compared));
     std::vector<dReal> first = snapshot();
-    const dReal *p = dBodyGetPosition(g_riders[0]->bodies[BIKE_FRAME]);
-    EXPECT_GT(std::hypot(p[0] - start_spot[0], p[2] - start_spot[2]), 5.0) << "under way";
+    EXPECT_GE(riders_away(from, 5.0), 15) << "under way";
     ASSERT_TRUE(ride(60 * 128 - compared));
-    EXPECT_GT(std::hypot(p[0] - start_spot[0], p[2] - start_spot[2]), 20.0) << "the player rode off";
+    EXPECT_GE(riders_past_a_checkpoint(), 15) << "the field rode off";
     ASSERT_TRUE(start(7));
     ASSERT_TRUE(ride(compared));
     std::vector<dReal> second = snapshot();

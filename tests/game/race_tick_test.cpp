@@ -13,6 +13,7 @@
 #include "game/gate_crossing.h"
 #include "game/lap_timing.h"
 #include "game/race_start_internal.h"
+#include "game/racing_lines.h"
 #include "game/race_tick_internal.h"
 #include "tests/support/test_util.h"
 #include "track/terrain.h"
@@ -350,9 +351,12 @@ TEST_F(RaceTick, ComputerRidersHoldTheirBrakesWithoutLines)
 {
     lineup[0] = 2;
     ASSERT_TRUE(start());
+    line_store_clear();
     g_tick = g_bike_race.gate_drop_tick + 1;
     race_step();
     Bike *b = g_riders[0];
+    EXPECT_EQ(b->followed_line.count, 0);
+    EXPECT_EQ(b->dab, 1);
     EXPECT_EQ(b->front_brake, 1);
     EXPECT_EQ(b->rear_brake, 1);
     EXPECT_EQ(b->throttle, 0);

@@ -43,10 +43,11 @@ struct SkillPace {
 extern const SkillPace k_skill_paces[3];
 
 // The designed lines of one skill on the loaded track of the plan's design along the loop offset feet
-// to the left of its centre line, starting start_offset feet to the left: every store segment's line, times in ticks (the first segment's time
+// to the left of its centre line, starting start_offset feet to the left: the lines of the first
+// `segments` - 1 store segments (every segment's for segments = 2 N, N the gates of a lap), times in ticks (the first segment's time
 // includes the wait for a gate drop 14 s in), runs BUILT_LINE_RUNS, failures 0. False with a message
 // when a segment gets no point or a line does not flow into the next.
-bool lines_design(const TrackPlan &plan, int skill, float start_offset, float offset, LineSet *lines);
+bool lines_design(const TrackPlan &plan, int skill, float start_offset, float offset, int segments, LineSet *lines);
 // Sets the counters of a line as BUILT_LINE_RUNS clean runs in its own time.
 void lines_mark_proven(BuiltLine *line);
 // Fills the racing-line store with the loops (the store emptied first; ids as a file load gives them).
@@ -59,6 +60,6 @@ std::string lines_file_text();
 bool lines_continue(const LineSet &lines, const char *what);
 
 // Races computer riders of the skill along the store's lines in the headless harness with learning on
-// and returns, per store segment, every clean stretch a bike rode (points every quarter second, the
-// time it took).
-std::vector<std::vector<BuiltLine>> lines_ride(int skill, int riders, int laps, int seed);
+// until each has passed the given number of lap-sequence positions, and returns, per store segment,
+// every clean stretch a bike rode (points every quarter second, the time it took).
+std::vector<std::vector<BuiltLine>> lines_ride(int skill, int riders, int positions, int seed);

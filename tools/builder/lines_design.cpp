@@ -22,6 +22,8 @@ const SkillPace k_skill_paces[3] = {
 
 namespace {
 
+const float k_feature_clear = 20.0f; // feet before and after a jump where the lanes have come together
+const float k_lane_taper = 60.0f;    // feet over which they come together
 const float k_merge = 150.0f;       // feet over which a start place's line comes over to its loop
 const int k_smooth_radius = 20;   // feet of the box filter (run twice) that rounds the centre line
 const float k_frame_height = 2.2f; // the frame above the ground of a bike on its wheels
@@ -62,6 +64,23 @@ void smooth(std::vector<float> *v, int r)
     }
 }
 
+// How far apart the lanes may lie at centre-line position s: 1 away from the jumps, whoops and rollers,
+// narrowing to 0 within k_feature_clear of one, so that a rider changing lanes there hardly moves.
+float lane_width_at(const TrackPlan &plan, float s)
+{
+    float nearest = 1e9f;
+    for (const TrackFeature &f : plan.design->features) {
+        const float from = track_mark_s(plan, f.start);
+        const float length = f.kind == FEATURE_TABLE ? f.up + f.top + f.down
+                                                     : f.up * (float)(f.kind == FEATURE_WHOOPS ? f.count : 1);
+        const float into = track_plan_ahead(plan, from, s);
+        const float before = track_plan_ahead(plan, s, from);
+        const float d = into <= length ? 0.0f : std::fmin(into - length, before);
+        nearest = std::fmin(nearest, d);
+    }
+    return track_smoothstep((nearest - k_feature_clear) / k_lane_taper);
+}
+
 // The path of the run: from the start on around the loop for length feet, smoothed, lying `offset` feet
 // to the left of the centre line, having come over from start_offset within the first k_merge feet.
 std::vector<PathSample> run_path(const TrackPlan &plan, float start_s, float length, float start_offset,
@@ -75,7 +94,9 @@ std::vector<PathSample> run_path(const TrackPlan &plan, float start_s, float len
     for (int j = -margin; j < count + margin; j++) {
         const CentreSample &c = plan.centre[(size_t)(((first + j) % n + n) % n)];
         const float w = track_smoothstep((float)j * plan.step / k_merge);
-        const float l = track_mix(start_offset, offset, w); // to the left of travel, (tz, -tx)
+        const float s_here = track_plan_wrap(plan, start_s + (float)j * plan.step);
+        // To the left of travel, (tz, -tx).
+        const float l = track_mix(start_offset, offset * lane_width_at(plan, s_here), w);
         xs[(size_t)(j + margin)] = c.x + c.tz * l;
         zs[(size_t)(j + margin)] = c.z - c.tx * l;
     }
@@ -254,7 +275,7 @@ void lines_mark_proven(BuiltLine *line)
     line->two_segment_sum = BUILT_LINE_RUNS * line->two_segment_time;
 }
 
-bool lines_design(const TrackPlan &plan, int skill, float start_offset, float offset, LineSet *lines)
+bool lines_design(const TrackPlan &plan, int skill, float start_offset, float offset, int segments, LineSet *lines)
 {
     const TrackDesign &d = *plan.design;
     const TrackTiming &t = g_track_timing;
@@ -276,6 +297,9 @@ bool lines_design(const TrackPlan &plan, int skill, float start_offset, float of
             from = gate_s[(size_t)k];
             gates.push_back(at);
         }
+    segments = segments < 2 * n ? segments : 2 * n;
+    gates.resize((size_t)segments);
+    at = gates.back();
     const std::vector<PathSample> path = run_path(plan, d.gate_s, at + 200.0f, start_offset, offset);
     const float spacing = plan.step;
     // A hard landing is first met with more speed on the run-up (a jump cleared), and once more speed
@@ -320,7 +344,7 @@ bool lines_design(const TrackPlan &plan, int skill, float start_offset, float of
         }
     }
     lines->assign((size_t)(2 * n), BuiltLine{});
-    for (int g = 0; g < 2 * n; g++) {
+    for (int g = 0; g < segments; g++) {
         BuiltLine &line = (*lines)[(size_t)g];
         line.points = run.segments[(size_t)g];
         const int start = g == 0 ? 0 : run.crossing[(size_t)g - 1];
@@ -330,13 +354,15 @@ bool lines_design(const TrackPlan &plan, int skill, float start_offset, float of
         }
         line.own_time = run.crossing[(size_t)g] - start;
     }
-    for (int g = 0; g < 2 * n; g++) {
+    for (int g = 0; g + 1 < segments || (segments == 2 * n && g < segments); g++) {
         const int next = g + 1 < 2 * n ? g + 1 : n;
         BuiltLine &line = (*lines)[(size_t)g];
         line.two_segment_time = line.own_time + (*lines)[(size_t)next].own_time;
         lines_mark_proven(&line);
     }
-    return lines_continue(*lines, d.folder);
+    if (segments < 2 * n)
+        (*lines)[(size_t)segments - 1] = BuiltLine{}; // there only for the time of the segment before
+    return segments < 2 * n || lines_continue(*lines, d.folder);
 }
 
 bool lines_continue(const LineSet &lines, const char *what)

@@ -119,16 +119,16 @@ int segment_end_tick(const Bike *bike, int s)
 
 } // namespace
 
-std::vector<std::vector<BuiltLine>> lines_ride(int skill, int riders, int laps, int seed)
+std::vector<std::vector<BuiltLine>> lines_ride(int skill, int riders, int positions, int seed)
 {
     std::vector<std::vector<BuiltLine>> best((size_t)track_timed_segment_count());
     int lineup[RIDER_SLOTS];
     race_harness_lineup(lineup, riders, 2);
-    if (!race_harness_start_skill(lineup, 0, laps, seed, skill))
+    if (!race_harness_start_skill(lineup, 0, 2, seed, skill))
         return best;
     std::vector<Notes> notes(RIDER_SLOTS);
-    // Six minutes a lap after the gate drop: far more than any lap takes; the race ends sooner.
-    const int limit = (15 + 360 * laps) * 128;
+    // Six minutes a lap after the gate drop: far more than any lap takes; the ride ends sooner.
+    const int limit = (15 + 720) * 128;
     for (int tick = 0; tick < limit; tick++) {
         if (!race_harness_run(1, RACE_HARNESS_CHECK_FINITE))
             break;
@@ -137,7 +137,7 @@ std::vector<std::vector<BuiltLine>> lines_ride(int skill, int riders, int laps, 
             const Bike *b = g_riders[slot];
             if (!b)
                 continue;
-            all_done = all_done && b->finished;
+            all_done = all_done && (b->finished || b->gates_passed >= positions);
             note(b, &notes[(size_t)slot], (g_tick - 1) % 32 == 0);
         }
         if (all_done)

@@ -23,13 +23,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <ode/ode.h>
 
 namespace {
 
-const int k_riders = 4; // riders of each proving race
-const int k_laps = 2;   // the first lap and one normal lap ride every segment
+const int k_riders = 2; // riders of each proving race
 const float k_ridden_reach = 4.0f; // feet a ridden line may stray from the designed one
+
+// The proving races are left out of builds under the sanitizers, where the physics runs some twenty
+// times slower: their data folders hold the designed lines.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_LINES_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_LINES_SANITIZED 1
+#endif
+bool proving_races()
+{
+#ifdef KV_LINES_SANITIZED
+    return false;
+#else
+    return true;
+#endif
+}
 
 // The riders' mean own time along a line over the harness's runs (the built-in runs taken off).
 int tested_mean(const BuiltLine &tested, const BuiltLine &designed)
@@ -131,7 +150,7 @@ bool start_lines(const TrackPlan &plan, int skill, LineLoops *starts)
     for (int p = 0; p < d.gate_places; p++) {
         const float l = ((float)p - 0.5f * (float)(d.gate_places - 1)) * d.place_spacing;
         LineSet run;
-        if (!lines_design(plan, skill, l, k_loop_offsets[start_loop(p, d.gate_places)], &run))
+        if (!lines_design(plan, skill, l, k_loop_offsets[start_loop(p, d.gate_places)], 2, &run))
             return false;
         (*starts)[(size_t)p].assign(run.size(), BuiltLine());
         (*starts)[(size_t)p][0] = run[0];
@@ -164,7 +183,8 @@ bool build_track_lines(const BuilderContext &ctx, const TrackDesign &design)
     for (int skill = 0; skill < 3; skill++) {
         designed[skill].resize((size_t)loop_count);
         for (int k = 0; k < loop_count; k++)
-            if (!lines_design(plan, skill, k_loop_offsets[k], k_loop_offsets[k], &designed[skill][(size_t)k]))
+            if (!lines_design(plan, skill, k_loop_offsets[k], k_loop_offsets[k], track_timed_segment_count(),
+                              &designed[skill][(size_t)k]))
                 return false;
         if (!start_lines(plan, skill, &starts[skill]))
             return false;
@@ -172,8 +192,13 @@ bool build_track_lines(const BuilderContext &ctx, const TrackDesign &design)
         if (!write_lines_file(g_lines_file_names[skill]))
             return false;
     }
+    if (getenv("KV_LINES_TIMING"))
+        fprintf(stderr, "designed %s at %ld\n", design.folder, (long)clock());
     for (int skill = 0; skill < 3; skill++) {
-        const std::vector<std::vector<BuiltLine>> ridden = lines_ride(skill, k_riders, k_laps, 11 + skill);
+        // The first lap and the first segment of the second ride every store segment once.
+        const std::vector<std::vector<BuiltLine>> ridden =
+            proving_races() ? lines_ride(skill, k_riders, g_track_timing.first_lap_count + 1, 11 + skill)
+                            : std::vector<std::vector<BuiltLine>>((size_t)track_timed_segment_count());
         const LineLoops tested = lines_from_store(loop_count);
         LineLoops final_loops((size_t)loop_count);
         int kept = 0;
@@ -194,6 +219,8 @@ bool build_track_lines(const BuilderContext &ctx, const TrackDesign &design)
         const std::string name = std::string(design.folder) + "/" + g_lines_file_names[skill];
         printf("kv_build_data: %s: %d of %d lines as ridden\n", name.c_str(), kept,
                loop_count * track_timed_segment_count());
+        if (getenv("KV_LINES_TIMING"))
+            fprintf(stderr, "ridden %s %d at %ld\n", design.folder, skill, (long)clock());
         if (!builder_write_text(ctx, name, text))
             return false;
         if (design.level == TERRAIN_MIN_LEVEL && skill == 0 &&
