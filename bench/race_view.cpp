@@ -6,10 +6,11 @@
 // finished before the next and followed by an empty frame (clear and swap, the baseline) timed alike,
 // so that the ratio to the baseline holds however loaded the machine is at that moment. Beside the
 // views: the terrain-only frame (the same chase camera with no riders, statues, billboards or flares:
-// the sky box, the ground update and the terrain), and for the cost of a drawn bike and of the flare the
-// chase frame with only the followed rider and without flares, and the flare's visibility pass alone.
-// A few frames of every view are saved as PNG pictures into $KV_RACE_VIEW_DIR (else $TMPDIR, else
-// /tmp) to look at.
+// the sky box, the ground update and the terrain); for the cost of a drawn bike and of the flare the
+// chase frame drawn twice on every tick, whole and with only the followed rider or without flares; and
+// the flare's visibility pass alone.
+// A few frames of every view, the title screen and a loading screen are saved as PNG pictures into
+// $KV_RACE_VIEW_DIR (else $TMPDIR, else /tmp) to look at.
 //
 // The track is read from KV_HOME, else from the build's game folder beside this program's folder.
 #include "bench/bench_home.h"
@@ -18,6 +19,7 @@
 #include "gfx/image.h"
 #include "gfx/render_stats.h"
 #include "render/lens_flares.h"
+#include "render/loading_screen.h"
 #include "render/rider_pose.h"
 #include "render/scene.h"
 #include "tests/render/race_rig.h"
@@ -26,11 +28,14 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,6 +117,22 @@ double elapsed(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// The processor time of this thread so far, in seconds.
+double thread_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
 // The empty frame: clear and swap.
 void clear_swap_frame()
 {
@@ -162,10 +183,57 @@ void BM_RaceView(benchmark::State &state)
 }
 BENCHMARK(BM_RaceView)->Arg(VIEW_CHASE)->Arg(VIEW_TRACKSIDE)->ArgName("view")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(k_frames);
 
-// The chase frame with only the followed rider drawn: the difference is the other 19 bikes.
+// The chase frame with and without part of its content, both drawn on every race tick one after the
+// other (their order swapped from tick to tick) and each timed to its finish, so that their difference
+// is what that part costs, whatever the machine's load of the moment. The iteration's time is the
+// lesser frame's; counters: both frames in ms, of the frame and of the main thread's processor, and
+// the median of the ticks' differences (what a frame that the machine's load disturbs cannot move).
+template <typename Lesser> void paired_frames(benchmark::State &state, Lesser lesser)
+{
+    if (!ready(state))
+        return;
+    double full = 0, part = 0, full_cpu = 0, part_cpu = 0;
+    std::vector<double> differences, cpu_differences;
+    int n = 0;
+    for (auto _ : state) {
+        s_rig.tick();
+        race_view_tick(VIEW_CHASE, g_riders[k_viewed]);
+        double t_full = 0, t_part = 0, c_full = 0, c_part = 0;
+        for (int k = 0; k < 2; k++) {
+            const bool whole = (k == 0) == ((n & 1) == 0);
+            const double c0 = thread_seconds();
+            const auto t0 = std::chrono::steady_clock::now();
+            if (whole)
+                race_view_draw(VIEW_CHASE);
+            else
+                lesser();
+            race_view_swap();
+            glFinish();
+            const double t = elapsed(t0), c = thread_seconds() - c0;
+            (whole ? t_full : t_part) = t;
+            (whole ? c_full : c_part) = c;
+        }
+        full_cpu += c_full;
+        part_cpu += c_part;
+        differences.push_back(t_full - t_part);
+        cpu_differences.push_back(c_full - c_part);
+        state.SetIterationTime(t_part);
+        full += t_full;
+        part += t_part;
+        n++;
+    }
+    state.counters["full_ms"] = full / k_frames * 1e3;
+    state.counters["lesser_ms"] = part / k_frames * 1e3;
+    state.counters["full_cpu_ms"] = full_cpu / k_frames * 1e3;
+    state.counters["lesser_cpu_ms"] = part_cpu / k_frames * 1e3;
+    state.counters["median_difference_ms"] = median(differences) * 1e3;
+    state.counters["median_cpu_difference_ms"] = median(cpu_differences) * 1e3;
+}
+
+// Against the chase frame with only the followed rider drawn: the other 19 bikes.
 void BM_ChaseOneRider(benchmark::State &state)
 {
-    timed_frames(state, VIEW_CHASE, [] {
+    paired_frames(state, [] {
         Hidden h;
         h.riders_out(k_viewed);
         race_view_draw(VIEW_CHASE);
@@ -173,10 +241,10 @@ void BM_ChaseOneRider(benchmark::State &state)
 }
 BENCHMARK(BM_ChaseOneRider)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(k_frames);
 
-// The chase frame with the lens flares off: the difference is the flare's readbacks and elements.
+// Against the chase frame with the lens flares off: the flare's readbacks and elements.
 void BM_ChaseWithoutFlares(benchmark::State &state)
 {
-    timed_frames(state, VIEW_CHASE, [] {
+    paired_frames(state, [] {
         g_settings.lens_flares.index = 0;
         race_view_draw(VIEW_CHASE);
         g_settings.lens_flares.index = 1;
@@ -256,6 +324,17 @@ void save_pictures()
     g_view_slot = k_viewed;
     race_views_reset(g_riders[k_viewed]);
     std::unique_ptr<unsigned char[]> px(new unsigned char[(size_t)k_width * k_height * 3]);
+    auto save = [&](const char *what, int k) {
+        glFinish();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, k_width, k_height, GL_RGB, GL_UNSIGNED_BYTE, px.get());
+        char path[1024];
+        snprintf(path, sizeof path, "%s/race_view_%s_%d.png", dir, what, k);
+        if (image_write_png_rgb_flipped(path, px.get(), k_width, k_height))
+            printf("saved %s (%d model triangles, %d billboards)\n", path, g_render_stats.model_triangles,
+                   g_render_stats.billboards_drawn);
+        race_view_swap();
+    };
     for (int view = 0; view < RACE_VIEWS; view++)
         for (int k = 0; k < 2; k++) {
             for (int t = 0; t < 128; t++) {
@@ -263,16 +342,18 @@ void save_pictures()
                 race_view_tick(view, g_riders[k_viewed]);
             }
             race_view_draw(view);
-            glFinish();
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, k_width, k_height, GL_RGB, GL_UNSIGNED_BYTE, px.get());
-            char path[1024];
-            snprintf(path, sizeof path, "%s/race_view_%s_%d.png", dir, race_view_name(view), k);
-            if (image_write_png_rgb_flipped(path, px.get(), k_width, k_height))
-                printf("saved %s (%d model triangles, %d billboards)\n", path, g_render_stats.model_triangles,
-                       g_render_stats.billboards_drawn);
-            race_view_swap();
+            save(race_view_name(view), k);
         }
+    // The title screen and a loading screen, as the frame loop and the loading hook draw them.
+    const char *const messages[2] = {"", "Loading track valley"};
+    for (int k = 0; k < 2; k++) {
+        FrameInfo *f = wexl_begin_frame(g_window);
+        if (!f)
+            return;
+        set_projection((float)f->width, (float)f->height, k ? 110.0f : (float)g_settings.fov.value);
+        draw_loading_screen(messages[k]);
+        save(k ? "loading" : "title", 0);
+    }
 }
 
 std::string name(const char *base, const char *clock = "manual_time")
@@ -309,15 +390,23 @@ int main(int argc, char **argv)
     report_view(reporter, "clear and swap alone", name("BM_ClearSwap"));
     reporter.time_ratio("terrain-only frame against the chase frame", terrain.c_str(), chase.c_str());
     const std::string one = name("BM_ChaseOneRider"), unflared = name("BM_ChaseWithoutFlares");
-    const double tc = reporter.seconds(chase), t1 = reporter.seconds(one), tf = reporter.seconds(unflared);
-    const double cc = reporter.cpu_seconds(chase), c1 = reporter.cpu_seconds(one), cf = reporter.cpu_seconds(unflared);
-    if (tc > 0 && t1 > 0)
-        printf("per drawn bike: %.3f ms of the frame, %.3f ms of the main thread ((chase - chase with the followed "
-               "rider alone) / %d)\n", (tc - t1) * 1e3 / (k_riders - 1), (cc - c1) * 1e3 / (k_riders - 1),
-               k_riders - 1);
-    if (tc > 0 && tf > 0)
-        printf("per flare (the track's one flare, readbacks and elements): %.3f ms of the frame, %.3f ms of the main "
-               "thread\n", (tc - tf) * 1e3, (cc - cf) * 1e3);
+    auto difference = [&](const std::string &run, const char *full, const char *lesser) {
+        return reporter.counter(run, full) - reporter.counter(run, lesser);
+    };
+    const char *const how = "the mean difference of the frames on the same ticks, median in brackets";
+    if (reporter.counter(one, "full_ms") > 0)
+        printf("per drawn bike (chase - chase with the followed rider alone) / %d, %s: %.3f (%.3f) ms of the frame, "
+               "%.3f (%.3f) ms of the main thread\n", k_riders - 1, how,
+               difference(one, "full_ms", "lesser_ms") / (k_riders - 1),
+               reporter.counter(one, "median_difference_ms") / (k_riders - 1),
+               difference(one, "full_cpu_ms", "lesser_cpu_ms") / (k_riders - 1),
+               reporter.counter(one, "median_cpu_difference_ms") / (k_riders - 1));
+    if (reporter.counter(unflared, "full_ms") > 0)
+        printf("per flare (the track's one flare, readbacks and elements: chase - chase without flares), %s: %.3f "
+               "(%.3f) ms of the frame, %.3f (%.3f) ms of the main thread\n", how,
+               difference(unflared, "full_ms", "lesser_ms"), reporter.counter(unflared, "median_difference_ms"),
+               difference(unflared, "full_cpu_ms", "lesser_cpu_ms"),
+               reporter.counter(unflared, "median_cpu_difference_ms"));
     const double rf = reporter.seconds(name("BM_FlareReadback/finished:1", "real_time"));
     const double rw = reporter.seconds(name("BM_FlareReadback/finished:0", "real_time"));
     if (rf > 0 && rw > 0)

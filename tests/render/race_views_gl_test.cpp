@@ -1,7 +1,7 @@
 // A 20-rider race drawn on the real driver: every view draws it without GL errors into a picture that
 // is not one flat colour, and after 600 frames drawn across all the views (from the start procedure to
 // a few seconds after the gate drop) every body of every rider is the same to the bit as in the same
-// race ridden without drawing.
+// race ridden without drawing; the first-person orientation print goes to standard error.
 #include "gfx/gl_funcs_internal.h"
 #include "tests/render/race_rig.h"
 #include "tests/render/race_views.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -89,4 +90,27 @@ TEST_F(RaceViewsGl, EveryViewDrawsAndDrawingLeavesEveryBodyAlone)
     ASSERT_EQ(after_drawing.size(), without_drawing.size());
     EXPECT_EQ(memcmp(after_drawing.data(), without_drawing.data(), after_drawing.size() * sizeof(dReal)), 0)
         << "drawing changed the simulation";
+}
+
+// "--print-orientation" writes one line per first-person frame to standard error: standard output may
+// carry the video.
+TEST_F(RaceViewsGl, PrintedOrientationGoesToStandardError)
+{
+    ASSERT_NE(s_window, nullptr);
+    RaceRig rig;
+    ASSERT_TRUE(rig.start("valley", 2));
+    g_view_slot = 0;
+    race_views_reset(g_riders[0]);
+    g_print_orientation = 1;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    race_view_draw(VIEW_FIRST_PERSON);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    g_print_orientation = 0;
+    race_view_swap();
+    rig.stop();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.compare(0, 2, "t="), 0) << err;
+    EXPECT_NE(err.find(" z2="), std::string::npos) << err;
 }
