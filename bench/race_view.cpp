@@ -9,8 +9,9 @@
 // the sky box, the ground update and the terrain); for the cost of a drawn bike and of the flare the
 // chase frame drawn twice on every tick, whole and with only the followed rider or without flares; and
 // the flare's visibility pass alone.
-// A few frames of every view, the title screen and a loading screen are saved as PNG pictures into
-// $KV_RACE_VIEW_DIR (else $TMPDIR, else /tmp) to look at.
+// A few frames of every view (each with its ground's builds finished, as on an unloaded machine), the
+// title screen and a loading screen are saved as PNG pictures into $KV_RACE_VIEW_DIR (else $TMPDIR,
+// else /tmp) to look at.
 //
 // The track is read from KV_HOME, else from the build's game folder beside this program's folder.
 #include "bench/bench_home.h"
@@ -22,6 +23,7 @@
 #include "render/loading_screen.h"
 #include "render/rider_pose.h"
 #include "render/scene.h"
+#include "track/ground_draw_internal.h"
 #include "tests/render/race_rig.h"
 #include "tests/render/race_views.h"
 
@@ -46,6 +48,17 @@ const int k_frames = 240;           // timed frames of every figure, one race ti
 
 WexlWindow *s_window;
 RaceRig s_rig;
+
+// A frame of a view whose ground update finishes every build it has pending for the camera, as the
+// loading screen leaves the ground: the updates of a loaded machine, whose builds take many times
+// their time budget, would otherwise still be showing unbuilt (black) ground cells.
+void draw_with_the_ground_built(int view)
+{
+    const int budget = g_ground_frame_budget_us;
+    g_ground_frame_budget_us = 0;
+    race_view_draw(view);
+    g_ground_frame_budget_us = budget;
+}
 
 // The window once, and the race started again and ridden to the first timed frame, with the views
 // reset and the ground's rings built as after the loading screen; false (the run skipped) without a
@@ -73,6 +86,8 @@ bool ready(benchmark::State &state)
         race_view_draw(VIEW_CHASE);
         race_view_swap();
     }
+    draw_with_the_ground_built(VIEW_CHASE);
+    race_view_swap();
     glFinish();
     return true;
 }
@@ -341,7 +356,7 @@ void save_pictures()
                 s_rig.tick();
                 race_view_tick(view, g_riders[k_viewed]);
             }
-            race_view_draw(view);
+            draw_with_the_ground_built(view);
             save(race_view_name(view), k);
         }
     // The title screen and a loading screen, as the frame loop and the loading hook draw them.
