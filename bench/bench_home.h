@@ -1,5 +1,6 @@
 // The data folder of the benchmarks that read the game's files: KV_HOME when it is set, else the
-// build's game folder beside the folder of this program ("<build>/bench/../game").
+// build's game folder beside the folder of this program ("<build>/bench/../game"); and the folder
+// that a benchmark saves its pictures into.
 #pragma once
 #include <climits>
 #include <cstdlib>
@@ -19,4 +20,13 @@ inline void bench_find_data_folder()
     std::string dir(exe);
     dir = dir.substr(0, dir.rfind('/'));
     setenv("KV_HOME", (dir + "/../game").c_str(), 1);
+}
+
+// The folder named by the environment variable var, else $TMPDIR, else /tmp.
+inline const char *bench_picture_dir(const char *var)
+{
+    const char *dir = getenv(var);
+    if (!dir)
+        dir = getenv("TMPDIR");
+    return dir ? dir : "/tmp";
 }

@@ -339,11 +339,7 @@ void save(const char *dir, const char *what, int mode, int k, const Terrain *t)
 // A few frames of each track as pictures: along the loop, and the whole track from above.
 void save_pictures()
 {
-    const char *dir = getenv("KV_FLYOVER_DIR");
-    if (!dir)
-        dir = getenv("TMPDIR");
-    if (!dir)
-        dir = "/tmp";
+    const char *dir = bench_picture_dir("KV_FLYOVER_DIR");
     if (!bench_window())
         return;
     for (int index = 0; index < 2; index++)

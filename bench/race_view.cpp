@@ -325,11 +325,7 @@ BENCHMARK(BM_ClearSwap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 // Two frames of every view as pictures, a second of racing apart.
 void save_pictures()
 {
-    const char *dir = getenv("KV_RACE_VIEW_DIR");
-    if (!dir)
-        dir = getenv("TMPDIR");
-    if (!dir)
-        dir = "/tmp";
+    const char *dir = bench_picture_dir("KV_RACE_VIEW_DIR");
     if (!s_window)
         return;
     s_rig.stop();
