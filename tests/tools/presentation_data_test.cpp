@@ -218,3 +218,62 @@ TEST(PresentationDataFiles, SkinnedRiderFollowsTheRestSkeleton)
         mesh_free_chain(m);
     }
 }
+
+// The HUD's pictures: the dial's 0, 8000 and 16000 rpm ticks where the needle points at them (135
+// degrees left, straight up, 135 degrees right), the red zone and dark face between; the gear picture's
+// nine cells with their digit in the middle and clear between; the pit board over the rows the HUD
+// takes.
+TEST(PresentationDataFiles, HudPictures)
+{
+    struct Picture {
+        int w = 0, h = 0;
+        unsigned char *px = nullptr;
+        explicit Picture(const char *name)
+        {
+            if (image_read_rgba((test_data_dir() + "/" + name).c_str(), &px, &w, &h) != 1)
+                w = h = 0;
+        }
+        ~Picture() { free(px); }
+        const unsigned char *at(double x, double y) const { return px + ((size_t)(int)y * w + (int)x) * 4; }
+        bool white(double x, double y) const { return at(x, y)[0] > 200 && at(x, y)[1] > 200 && at(x, y)[3] > 200; }
+    };
+    Picture tach("tach.png"), shifter("shifter.png"), board("pitboard.png");
+    ASSERT_EQ(tach.w, 256);
+    ASSERT_EQ(tach.h, 256);
+    // A point at radius 0.88 of the dial for a rpm, the needle's turn (rpm x 0.000046875 - 0.375) turns.
+    auto dial = [](double rpm, double *x, double *y) {
+        const double f = (rpm * 0.000046875 - 0.375) * 2 * M_PI;
+        *x = 128 + sin(f) * 0.88 * 128;
+        *y = 128 - cos(f) * 0.88 * 128;
+    };
+    double x, y;
+    for (double rpm : {0.0, 4000.0, 8000.0, 16000.0}) {
+        dial(rpm, &x, &y);
+        EXPECT_TRUE(tach.white(x, y)) << rpm;
+    }
+    dial(8250, &x, &y);
+    EXPECT_LT(tach.at(x, y)[0], 60) << "the face between ticks";
+    dial(14250, &x, &y);
+    EXPECT_GT(tach.at(x, y)[0], 180) << "the red zone";
+    EXPECT_LT(tach.at(x, y)[1], 60);
+    EXPECT_EQ(tach.at(2, 2)[3], 0) << "the corners are clear";
+
+    ASSERT_EQ(shifter.w, 256);
+    ASSERT_EQ(shifter.h, 256);
+    const double cell = 256.0 / 3;
+    for (int g = 0; g < 9; g++) {
+        const double x0 = (g % 3) * cell, y0 = (g / 3) * cell;
+        int ink = 0;
+        for (double v = y0 + cell * 0.3; v < y0 + cell * 0.7; v += 1)
+            for (double u = x0 + cell * 0.3; u < x0 + cell * 0.7; u += 1)
+                ink += shifter.at(u, v)[0] > 200 && shifter.at(u, v)[3] > 200;
+        EXPECT_GT(ink, 40) << "cell " << g;
+        EXPECT_EQ(shifter.at(x0 + 1, y0 + cell / 2)[3], 0) << "clear between cells " << g;
+    }
+
+    ASSERT_EQ(board.w, 256);
+    ASSERT_EQ(board.h, 256);
+    EXPECT_TRUE(board.white(128, 128));
+    EXPECT_TRUE(board.white(0.2 * 256, 0.7 * 256)) << "under the lowest line of text";
+    EXPECT_EQ(board.at(128, 0.1 * 256)[3], 0) << "above the board";
+}

@@ -45,6 +45,7 @@ bool build_fonts(const BuilderContext &ctx);
 bool build_models(const BuilderContext &ctx);
 bool build_bike_models(const BuilderContext &ctx);
 bool build_pictures(const BuilderContext &ctx);
+bool build_hud_pictures(const BuilderContext &ctx);
 bool build_shapes(const BuilderContext &ctx);
 bool build_track_assets(const BuilderContext &ctx);
 bool build_tracks(const BuilderContext &ctx);

@@ -16,6 +16,7 @@ static const BuilderStep k_steps[] = {
     {"models", build_models},
     {"bike_models", build_bike_models},
     {"pictures", build_pictures},
+    {"hud_pictures", build_hud_pictures},
     {"shapes", build_shapes},
     {"track_assets", build_track_assets},
     {"tracks", build_tracks},
