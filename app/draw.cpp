@@ -1,5 +1,6 @@
-// Step 3 of a pass: the frame of the view mode (the presentation's views), the captures read from its
-// back buffer, the "Paused" line, the menus, then the swap.
+// Step 3 of a pass: the frame of the view mode (the presentation's views) with the HUD and the
+// overlay text when they are shown, the captures read from its back buffer, the "Paused" line, the
+// menus, then the swap.
 #include "app/app_internal.h"
 
 #include "core/core.h"
@@ -12,6 +13,7 @@
 #include "render/broadcast.h"
 #include "render/cameras.h"
 #include "render/chase_camera.h"
+#include "render/hud.h"
 #include "render/loading_screen.h"
 #include "render/projection.h"
 #include "game/race.h"
@@ -38,8 +40,8 @@ unsigned char *read_back(int w, int h)
 // The view of the mode, from set_projection for the window on: first person (0) and chase (3, the
 // editor's view too until the editor draws its own) on the viewed rider, the chase camera orbiting
 // when that rider is not this computer's; broadcast (4); the title screen (5, and whenever there is no
-// rider to look at).
-void draw_view(int w, int h)
+// rider to look at). 1 when the view carries the HUD (first person and chase on a rider).
+int draw_view(int w, int h)
 {
     gl_frame_clear();
     set_projection((float)w, (float)h, (float)g_settings.fov.value);
@@ -47,16 +49,17 @@ void draw_view(int w, int h)
     const int mode = g_view_mode;
     if (mode == 4 && g_track_path) {
         render_broadcast_view();
-        return;
+        return 0;
     }
     if (!viewed || !g_track_path || mode == 5) {
         draw_loading_screen("");
-        return;
+        return 0;
     }
     if (mode == 0)
         render_first_person(bike_get_rider_body(viewed), g_view_slot);
     else
         render_chase_view(viewed, !g_app.viewed_local);
+    return mode == 0 || mode == 3;
 }
 
 } // namespace
@@ -73,7 +76,12 @@ int loop_draw()
         g_run_options.xres = w;
         g_run_options.yres = h;
     }
-    draw_view(w, h);
+    const int hud_view = draw_view(w, h);
+    if (g_app.switches.hud_shown) {
+        if (hud_view)
+            draw_hud(g_view_slot);
+        draw_overlay_text(g_view_slot);
+    }
     if (g_app.video_out && !g_paused && g_view_mode != 5) {
         unsigned char *pixels = read_back(w, h);
         if (pixels)

@@ -80,7 +80,7 @@ struct RiderDescription {
 
 // What the race server client publishes for race management and the frame loop's clock: the socket,
 // the server's tick as the client estimates it, the connection, the slot and start place the server
-// gave this client, the newest state tick received per slot, and the server's race (its lineup table,
+// gave this client, the newest state tick and the ping per slot, and the server's race (its lineup table,
 // gate drop, track folder and rider descriptions), which restart_race takes when it is handed this
 // record's lineup.
 struct NetLink {
@@ -90,6 +90,7 @@ struct NetLink {
     int local_slot;                    // the rider slot the server gave this client; NO_RIDER = none
     int start_place;                   // the local rider's start place; NO_RIDER = warm-up (not racing)
     int last_state_tick[RIDER_SLOTS];  // per slot, the tick of its newest received state
+    int ping[RIDER_SLOTS];             // per slot, ticks: the local one's measured, the others' as reported
     int lineup[RIDER_SLOTS];           // the client's lineup: 1 for the local slot, 5 for the others
     int gate_drop_tick;                // the server's
     const char *track;                 // the server's track folder (pooled), null = none

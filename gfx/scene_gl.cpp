@@ -187,8 +187,14 @@ void gl_scene_active_unit(int unit)
 
 void gl_scene_begin(int primitive)
 {
-    if (gl_in_use())
-        glBegin(primitive == GL_SCENE_LINE_STRIP ? GL_LINE_STRIP : GL_QUADS);
+    if (!gl_in_use())
+        return;
+    switch (primitive) {
+    case GL_SCENE_LINE_STRIP: glBegin(GL_LINE_STRIP); break;
+    case GL_SCENE_TRIANGLES: glBegin(GL_TRIANGLES); break;
+    case GL_SCENE_QUAD_STRIP: glBegin(GL_QUAD_STRIP); break;
+    default: glBegin(GL_QUADS); break;
+    }
 }
 
 void gl_scene_texcoord(float s, float t)

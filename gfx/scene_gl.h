@@ -32,7 +32,7 @@ enum GlSceneBlend {
 
 enum GlSceneDepth { GL_SCENE_DEPTH_ALWAYS, GL_SCENE_DEPTH_LEQUAL };
 enum GlSceneEnv { GL_SCENE_ENV_DECAL, GL_SCENE_ENV_MODULATE };
-enum GlScenePrimitive { GL_SCENE_QUADS, GL_SCENE_LINE_STRIP };
+enum GlScenePrimitive { GL_SCENE_QUADS, GL_SCENE_LINE_STRIP, GL_SCENE_TRIANGLES, GL_SCENE_QUAD_STRIP };
 
 // The viewport, and the projection matrix made identity times the frustum; leaves the modelview
 // matrix mode selected (its matrix unchanged).

@@ -9,6 +9,7 @@
 #include "game/shell.h"
 #include "game/standings.h"
 #include "gfx/font.h"
+#include "render/hud_draw_internal.h"
 #include "render/overlay.h"
 #include "render/projection.h"
 #include "render/render_gl_internal.h"
@@ -51,22 +52,6 @@ const Bike *bike_of(int slot)
     return slot >= 0 && slot < RIDER_SLOTS ? g_riders[slot] : nullptr;
 }
 
-// The gap of entry e to the leader in ticks (negative when behind), 0 when a tick is missing.
-int gap_to_leader(const RunningOrderEntry &leader, const RunningOrderEntry &e)
-{
-    int a, b;
-    if (leader.passed == e.passed) {
-        a = leader.tick;
-        b = e.tick;
-    } else {
-        const int m = leader.passed < e.passed ? leader.passed : e.passed;
-        const Bike *lb = bike_of(leader.slot), *eb = bike_of(e.slot);
-        a = lb ? bike_gate_tick(lb, m - 1) : -1;
-        b = eb ? bike_gate_tick(eb, m - 1) : -1;
-    }
-    return a < 1 || b < 1 ? 0 : a - b;
-}
-
 void draw_entry(const RunningOrderEntry *const entries[], int n, int o)
 {
     const RunningOrderEntry &e = *entries[o];
@@ -88,7 +73,7 @@ void draw_entry(const RunningOrderEntry *const entries[], int n, int o)
         text_draw(0, 0, 0, 1, name);
     g_render_gl.translate(0, -1, 0);
     if (o > 0 && n > 1) {
-        const int gap = gap_to_leader(*entries[0], e);
+        const int gap = running_order_gap(e, *entries[0]);
         if (gap < 0) {
             snprintf(text, sizeof text, "%7.3f", -gap * g_sim_step);
             text_draw(1, 1, 1, 1, text);
@@ -101,15 +86,8 @@ void draw_entry(const RunningOrderEntry *const entries[], int n, int o)
 
 void broadcast_caption()
 {
-    if (!g_broadcast.follow || !g_net_link.connected || g_view_slot == g_net_link.local_slot)
-        return;
-    const char *name = rider_name(g_view_slot);
-    if (!name)
-        return;
-    ui_begin_overlay(30);
-    g_render_gl.translate(0, -28, 0);
-    text_draw_centered_shadowed(1, 1, 1, 1, 0, overlay_width(30), name);
-    ui_end_page();
+    if (g_broadcast.follow && g_net_link.connected && g_view_slot != g_net_link.local_slot)
+        draw_rider_caption(g_view_slot);
 }
 
 void draw_running_order_banner()

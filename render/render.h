@@ -19,6 +19,8 @@
 #include "render/chase_camera.h"
 #include "render/broadcast.h"
 #include "render/camera_keyframes.h"
+// The HUD of the viewed rider and the overlay text over every frame.
+#include "render/hud.h"
 // The loading and title screen.
 #include "render/loading_screen.h"
 // The engine sound of every rider slot: set-up from the sound files, synthesis and placement.

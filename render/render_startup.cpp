@@ -8,6 +8,7 @@
 #include "render/broadcast.h"
 #include "render/camera_keyframes.h"
 #include "render/engine_sound.h"
+#include "render/hud.h"
 #include "render/loading_screen.h"
 #include "track/track_load.h"
 
@@ -15,6 +16,7 @@ int render_startup()
 {
     if (g_gl_caps.major_version > 0)
         g_title_texture = texture_load("!@title.png");
+    hud_startup();
     g_track_load_hooks.loading_screen = render_loading_frame;
     g_track_load_hooks.apply_fog = gl_scene_fog;
     g_race_hooks.engine_sound_setup = engine_sound_setup_slot;
@@ -32,6 +34,7 @@ void render_shutdown()
         g_track_load_hooks.apply_fog = nullptr;
     g_race_hooks = RaceHooks{};
     g_title_texture = 0;
+    hud_shutdown();
     camera_keyframes_clear();
     engine_sound_free_tables();
 }

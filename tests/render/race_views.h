@@ -2,7 +2,8 @@
 // benchmark: the game window opened through gfx_startup with the shader programs, the track, bike and
 // presentation folders started, the fonts loaded; one frame of each view (first person, chase behind
 // the bike, chase in orbit, broadcast from the trackside cameras, broadcast from the free camera, the
-// keyframe path) drawn between frame begin and frame end; and the per-tick camera control of each.
+// keyframe path) drawn between frame begin and frame end, with the HUD and the overlay over it; and
+// the per-tick camera control of each.
 // Main thread only.
 #pragma once
 #include "bike/bike_controls.h"
@@ -19,6 +20,7 @@
 #include "render/camera_keyframes.h"
 #include "render/cameras.h"
 #include "render/chase_camera.h"
+#include "render/hud.h"
 #include "render/projection.h"
 #include "render/render_startup.h"
 #include "tests/track/track_gl_window.h"
@@ -150,6 +152,15 @@ inline void race_view_draw(int view)
     case VIEW_ORBIT: render_chase_view(viewed, 1); break;
     default: render_broadcast_view(); break;
     }
+}
+
+// The HUD and the overlay over the view race_view_draw drew, as the frame loop draws them (the HUD in
+// the first-person and chase views only).
+inline void race_view_hud(int view)
+{
+    if (view == VIEW_FIRST_PERSON || view == VIEW_CHASE || view == VIEW_ORBIT)
+        draw_hud(g_view_slot);
+    draw_overlay_text(g_view_slot);
 }
 
 // Ends the frame race_view_draw began (after the caller read what it wants) and takes the window's
