@@ -10,6 +10,7 @@
 //
 // The track is read from KV_HOME, else from the build's game folder beside this program's folder.
 #include "bench/bench_home.h"
+#include "bench/bench_race_views.h"
 #include "bench/bench_ratio.h"
 #include "core/core.h"
 #include "game/standings.h"
@@ -37,36 +38,18 @@ namespace {
 const int k_width = 1024, k_height = 768;
 const int k_riders = 20, k_viewed = 12;
 const int k_frames = 240;
+const float k_lead_in_seconds = 10;
 
-WexlWindow *s_window;
-RaceRig s_rig;
-
-double elapsed(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+BenchRaceViews s_views{k_width, k_height, k_riders, k_viewed, k_lead_in_seconds};
+WexlWindow *&s_window = s_views.window;
+RaceRig &s_rig = s_views.rig;
 
 // The race 10 s after the drop with the overlay at its fullest; false (the run skipped) without a
 // display or a track.
 bool ready(benchmark::State &state)
 {
-    if (!s_window) {
-        s_window = race_views_open(k_width, k_height, 3);
-        if (s_window)
-            SDL_GL_SetSwapInterval(0);
-    }
-    bool started = false;
-    if (s_window) {
-        s_rig.stop();
-        started = s_rig.start("valley", k_riders);
-    }
-    if (!started) {
-        state.SkipWithError("no display or no track");
+    if (!s_views.ready(state))
         return false;
-    }
-    s_rig.run_past_the_drop(10);
-    g_view_slot = k_viewed;
-    race_views_reset(g_riders[k_viewed]);
     g_riders[g_race.running_order[0].slot]->finished = 1;
     results_final = 1;
     results_order_count = g_race.running_order_count;
@@ -75,11 +58,6 @@ bool ready(benchmark::State &state)
     g_render_stats.shown = 1;
     for (int i = 0; i < 5; i++)
         print_messagef("Message line %d of the race", i + 1);
-    for (int f = 0; f < 60; f++) {
-        race_view_draw(VIEW_CHASE);
-        race_view_swap();
-    }
-    glFinish();
     return true;
 }
 
@@ -144,25 +122,17 @@ void hud_and_overlay()
     draw_overlay_text(g_view_slot);
 }
 
-// The main thread's own processor time (the driver rasterises on threads of its own).
-double thread_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + t.tv_nsec * 1e-9;
-}
-
 // One frame to the finish: the chase view and then what is drawn over it; its time, and in *cpu the
 // main thread's time for the part drawn over it.
 template <typename Over> double frame(Over over, double *cpu)
 {
     const auto t0 = std::chrono::steady_clock::now();
     race_view_draw(VIEW_CHASE);
-    const double c0 = thread_seconds();
+    const double c0 = bench_thread_seconds();
     over();
-    *cpu += thread_seconds() - c0;
+    *cpu += bench_thread_seconds() - c0;
     glFinish();
-    const double t = elapsed(t0);
+    const double t = bench_elapsed(t0);
     race_view_swap();
     return t;
 }
@@ -239,9 +209,7 @@ std::string name(const char *base, const char *clock = "manual_time")
 
 int main(int argc, char **argv)
 {
-    g_run_options = run_options_defaults();
-    bench_find_data_folder();
-    dInitODE2(0);
+    bench_race_views_setup();
     RatioReporter reporter;
     if (!bench_run(&argc, argv, reporter))
         return 1;
@@ -262,9 +230,7 @@ int main(int argc, char **argv)
     const double work = reporter.seconds(name("BM_HudWorkOnly", ""));
     if (work > 0)
         printf("HUD and overlay work without a driver: %.1f us a frame\n", work * 1e6);
-    s_rig.stop();
-    if (s_window)
-        race_views_close(s_window);
+    s_views.close();
     benchmark::Shutdown();
     dCloseODE();
     return 0;

@@ -15,6 +15,7 @@
 //
 // The track is read from KV_HOME, else from the build's game folder beside this program's folder.
 #include "bench/bench_home.h"
+#include "bench/bench_race_views.h"
 #include "bench/bench_ratio.h"
 #include "gfx/gl_funcs_internal.h"
 #include "gfx/image.h"
@@ -46,50 +47,14 @@ const int k_riders = 20, k_viewed = 12;
 const float k_lead_in_seconds = 15; // of racing after the gate drop
 const int k_frames = 240;           // timed frames of every figure, one race tick apart
 
-WexlWindow *s_window;
-RaceRig s_rig;
+BenchRaceViews s_views{k_width, k_height, k_riders, k_viewed, k_lead_in_seconds};
+WexlWindow *&s_window = s_views.window;
+RaceRig &s_rig = s_views.rig;
 
-// A frame of a view whose ground update finishes every build it has pending for the camera, as the
-// loading screen leaves the ground: the updates of a loaded machine, whose builds take many times
-// their time budget, would otherwise still be showing unbuilt (black) ground cells.
-void draw_with_the_ground_built(int view)
-{
-    const int budget = g_ground_frame_budget_us;
-    g_ground_frame_budget_us = 0;
-    race_view_draw(view);
-    g_ground_frame_budget_us = budget;
-}
-
-// The window once, and the race started again and ridden to the first timed frame, with the views
-// reset and the ground's rings built as after the loading screen; false (the run skipped) without a
-// display or a track.
+// The window once, and the race started again and ridden to the first timed frame.
 bool ready(benchmark::State &state)
 {
-    if (!s_window) {
-        s_window = race_views_open(k_width, k_height, 3);
-        if (s_window)
-            SDL_GL_SetSwapInterval(0);
-    }
-    bool started = false;
-    if (s_window) {
-        s_rig.stop();
-        started = s_rig.start("valley", k_riders);
-    }
-    if (!started) {
-        state.SkipWithError("no display or no track");
-        return false;
-    }
-    s_rig.run_past_the_drop(k_lead_in_seconds);
-    g_view_slot = k_viewed;
-    race_views_reset(g_riders[k_viewed]);
-    for (int f = 0; f < 100; f++) {
-        race_view_draw(VIEW_CHASE);
-        race_view_swap();
-    }
-    draw_with_the_ground_built(VIEW_CHASE);
-    race_view_swap();
-    glFinish();
-    return true;
+    return s_views.ready(state);
 }
 
 // Riders, statues, billboards and flares left out of a draw and put back afterwards.
@@ -127,25 +92,12 @@ struct Hidden {
     }
 };
 
-double elapsed(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 double median(std::vector<double> v)
 {
     if (v.empty())
         return 0;
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
-}
-
-// The processor time of this thread so far, in seconds.
-double thread_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
 // The empty frame: clear and swap.
@@ -175,7 +127,7 @@ template <typename Draw> void timed_frames(benchmark::State &state, int view, Dr
         draw();
         race_view_swap();
         glFinish();
-        const double t = elapsed(t0);
+        const double t = bench_elapsed(t0);
         state.SetIterationTime(t);
         frames += t;
         triangles += g_render_stats.model_triangles;
@@ -183,7 +135,7 @@ template <typename Draw> void timed_frames(benchmark::State &state, int view, Dr
         const auto t1 = std::chrono::steady_clock::now();
         clear_swap_frame();
         glFinish();
-        empty += elapsed(t1);
+        empty += bench_elapsed(t1);
     }
     state.counters["model_triangles"] = triangles / k_frames;
     state.counters["billboards"] = billboards / k_frames;
@@ -216,7 +168,7 @@ template <typename Lesser> void paired_frames(benchmark::State &state, Lesser le
         double t_full = 0, t_part = 0, c_full = 0, c_part = 0;
         for (int k = 0; k < 2; k++) {
             const bool whole = (k == 0) == ((n & 1) == 0);
-            const double c0 = thread_seconds();
+            const double c0 = bench_thread_seconds();
             const auto t0 = std::chrono::steady_clock::now();
             if (whole)
                 race_view_draw(VIEW_CHASE);
@@ -224,7 +176,7 @@ template <typename Lesser> void paired_frames(benchmark::State &state, Lesser le
                 lesser();
             race_view_swap();
             glFinish();
-            const double t = elapsed(t0), c = thread_seconds() - c0;
+            const double t = bench_elapsed(t0), c = bench_thread_seconds() - c0;
             (whole ? t_full : t_part) = t;
             (whole ? c_full : c_part) = c;
         }
@@ -352,7 +304,7 @@ void save_pictures()
                 s_rig.tick();
                 race_view_tick(view, g_riders[k_viewed]);
             }
-            draw_with_the_ground_built(view);
+            bench_draw_with_the_ground_built(view);
             save(race_view_name(view), k);
         }
     // The title screen and a loading screen, as the frame loop and the loading hook draw them.
@@ -387,9 +339,7 @@ void report_view(const RatioReporter &r, const char *what, const std::string &ru
 
 int main(int argc, char **argv)
 {
-    g_run_options = run_options_defaults();
-    bench_find_data_folder();
-    dInitODE2(0);
+    bench_race_views_setup();
     RatioReporter reporter;
     if (!bench_run(&argc, argv, reporter))
         return 1;
@@ -424,9 +374,7 @@ int main(int argc, char **argv)
         printf("flare visibility pass: %.3f ms on a finished frame, %.3f ms straight after the scene\n", rf * 1e3,
                rw * 1e3);
     save_pictures();
-    s_rig.stop();
-    if (s_window)
-        race_views_close(s_window);
+    s_views.close();
     benchmark::Shutdown();
     dCloseODE();
     return 0;
