@@ -43,8 +43,20 @@ bool boxes_meet(const Vec3f a[4], const Vec3f b[4])
     return false;
 }
 
+float load_factor(const Bike *bike)
+{
+    float force = 0;
+    const WheelContact *wheels[2] = {&bike->front_contact, &bike->rear_contact};
+    for (const WheelContact *c : wheels)
+        if (c->state.depth > 0)
+            force += (float)c->state.feedback.f1[1];
+    return force / (32 * bike->total_mass);
+}
+
+} // namespace
+
 // The ground's grip under a point limits the lean target: within atan(mu) (at most 67.5 degrees) of the
-// ground's tilt seen from the bike. 1 when it changed lambda.
+// ground's tilt seen from the bike.
 void grip_clamp(dBodyID frame, float x, float z, float lean, float *lambda)
 {
     float n[3];
@@ -57,17 +69,29 @@ void grip_clamp(dBodyID frame, float x, float z, float lean, float *lambda)
     *lambda = clampf(*lambda, lean - alpha - Lambda, lean - alpha + Lambda);
 }
 
-float load_factor(const Bike *bike)
+void slow_speed_lean(float v, float *lambda, float *phi)
 {
-    float force = 0;
-    const WheelContact *wheels[2] = {&bike->front_contact, &bike->rear_contact};
-    for (const WheelContact *c : wheels)
-        if (c->state.depth > 0)
-            force += (float)c->state.feedback.f1[1];
-    return force / (32 * bike->total_mass);
+    if (v < 7.5f) {
+        *lambda = 0;
+        *phi = 1;
+    } else if (v < 10) {
+        float beta = clampf((v - 7.5f) * 0.4f, 0, 1);
+        *lambda *= beta;
+        *phi = 1 - (1 - *phi) * beta;
+    }
 }
 
-} // namespace
+void jump_approach(float T, float v, float line_speed, JumpInputs *in)
+{
+    if (!(T < 3.0f))
+        return;
+    float eta = clampf((T - 3) * -0.5f, 0, 1);
+    in->phi += (1 - in->phi) * eta;
+    in->target += (std::fmax(v, line_speed + 2) - in->target) * eta;
+    float limit = 1.5707964f - 1.3744469f * eta;
+    in->lambda = clampf(in->lambda, -limit, limit);
+    in->omega += (0.3926991f - in->omega) * clampf((T - 3) * -0.33333334f, 0, 1);
+}
 
 VelocityFrame velocity_frame(const Bike *bike)
 {
@@ -238,24 +262,11 @@ void autopilot_steer_and_speed(Bike *bike)
         sigma = length(Vec3f{fc.point_velocity[0], fc.point_velocity[1], fc.point_velocity[2]});
         phi = clampf((sigma - 16) * -0.0625f, 0, 1);
     }
-    // 11. Slow: upright.
-    if (v < 7.5f) {
-        lambda = 0;
-        phi = 1;
-    } else if (v < 10) {
-        float beta = clampf((v - 7.5f) * 0.4f, 0, 1);
-        lambda *= beta;
-        phi = 1 - (1 - phi) * beta;
-    }
-    // 12. A jump ahead: throttle on, speed held, the bike held near upright.
-    if (T < 3.0f) {
-        float eta = clampf((T - 3) * -0.5f, 0, 1);
-        phi += (1 - phi) * eta;
-        target += (std::fmax(v, sk + 2) - target) * eta;
-        float limit = 1.5707964f - 1.3744469f * eta;
-        lambda = clampf(lambda, -limit, limit);
-        omega += (0.3926991f - omega) * clampf((T - 3) * -0.33333334f, 0, 1);
-    }
+    // 11. Slow: upright. 12. A jump ahead: throttle on, speed held, the bike held near upright.
+    slow_speed_lean(v, &lambda, &phi);
+    JumpInputs jump{phi, target, lambda, omega};
+    jump_approach(T, v, sk, &jump);
+    phi = jump.phi, target = jump.target, lambda = jump.lambda, omega = jump.omega;
     // 13. The lean rate, faster back toward upright.
     float rho = (lambda - lean) * gain;
     if ((rho < 0 && lean > 0) || (rho > 0 && lean < 0))

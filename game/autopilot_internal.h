@@ -42,6 +42,20 @@ void autopilot_pedals(Bike *bike, float v, float target);
 void autopilot_steer_and_speed(Bike *bike);
 void autopilot_recover(Bike *bike);
 
+// Step 9 of the main controller for one point: lambda clamped within the grip of the ground tile under
+// (x, z), atan of its first friction value (at most 1.1780972) either side of the ground's tilt seen
+// from the frame, whose lean is lean.
+void grip_clamp(dBodyID frame, float x, float z, float lean, float *lambda);
+// Step 11: upright below 7.5 ft/s, the lean target and the front slide's throttle cut blended in up to
+// 10 ft/s.
+void slow_speed_lean(float v, float *lambda, float *phi);
+// Step 12: a jump T seconds ahead (less than 3 s) opens the throttle, holds the speed (at least v, or
+// the line's speed + 2), keeps the bike near upright and slows the lean rate.
+struct JumpInputs {
+    float phi, target, lambda, omega;
+};
+void jump_approach(float T, float v, float line_speed, JumpInputs *in);
+
 void bike_box_corners(Vec3f out[4], Vec3f centre, const VelocityFrame &frame, float s1, float f1, float s2, float f2);
 // The signed radius of the arc to steer along toward target (positive to the right), from the current
 // turning radius s.

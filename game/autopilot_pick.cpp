@@ -112,8 +112,9 @@ int autopilot_planning_skill(const Bike *bike)
 void autopilot_join_line(Bike *bike, const RacingLine *line)
 {
     GrowArray &followed = bike->followed_line;
-    for (int i = 0; followed.count == 0 && i < 5; i++)
-        grow_array_append(&followed, &line->points[0]);
+    if (followed.count == 0)
+        for (int i = 0; i < 5; i++)
+            grow_array_append(&followed, &line->points[0]);
     const int h = followed.count;
     const int j0 = h - 5 > bike->follow_index ? h - 5 : bike->follow_index;
     for (int i = 0; i < line->point_count; i++)

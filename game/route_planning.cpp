@@ -83,48 +83,104 @@ int route_line_cost(const RacingLine *line, int skill)
     return (significant_bits(results) + 4) * 1000;
 }
 
-void plan_route(RouteLayer *layers, RouteCosts costs, int first, int count, int skill)
+namespace {
+
+// One segment of a run: which lines of cur may be followed by which of next, and what each costs.
+struct SegmentStep {
+    uint8_t follows[RACING_LINE_SLOTS][RACING_LINE_SLOTS];
+    int cost[RACING_LINE_SLOTS];
+    // For every slot b of next, the slots a of cur that may precede it, lowest first.
+    uint8_t from[RACING_LINE_SLOTS][RACING_LINE_SLOTS];
+    int from_count[RACING_LINE_SLOTS];
+};
+
+void build_step(SegmentStep *step, const RacingLine *cur, const RacingLine *next, int skill)
 {
+    for (int b = 0; b < RACING_LINE_SLOTS; b++)
+        step->from_count[b] = 0;
+    for (int a = 0; a < RACING_LINE_SLOTS; a++) {
+        for (int b = 0; b < RACING_LINE_SLOTS; b++) {
+            step->follows[a][b] = (uint8_t)line_continues(&cur[a], &next[b]);
+            if (step->follows[a][b])
+                step->from[b][step->from_count[b]++] = (uint8_t)a;
+        }
+        step->cost[a] = route_line_cost(&cur[a], skill);
+    }
+}
+
+// The run's first segment: a chain of one line into the next segment.
+void first_costs(const SegmentStep &step, RouteCosts costs)
+{
+    for (int a = 0; a < RACING_LINE_SLOTS; a++)
+        for (int b = 0; b < RACING_LINE_SLOTS; b++)
+            costs[a][b] = step.follows[a][b] ? step.cost[a] : ROUTE_NO_CHAIN;
+}
+
+// The cheapest way on from start slot r to slot b of the next segment: the lowest slot a on a tie.
+void extend_row(const SegmentStep &step, int32_t costs_r[RACING_LINE_SLOTS], uint8_t layer_r[RACING_LINE_SLOTS],
+                bool plain)
+{
+    int32_t row[RACING_LINE_SLOTS];
+    for (int b = 0; b < RACING_LINE_SLOTS; b++) {
+        int32_t best = ROUTE_NO_CHAIN;
+        int from = ROUTE_NO_SLOT;
+        const int n = plain ? RACING_LINE_SLOTS : step.from_count[b];
+        for (int i = 0; i < n; i++) {
+            const int a = plain ? i : step.from[b][i];
+            if (!step.follows[a][b] || costs_r[a] >= ROUTE_NO_CHAIN)
+                continue;
+            int32_t sum = costs_r[a] + step.cost[a];
+            if (sum < best) {
+                best = sum;
+                from = a;
+            }
+        }
+        row[b] = best;
+        layer_r[b] = (uint8_t)from;
+    }
+    for (int b = 0; b < RACING_LINE_SLOTS; b++)
+        costs_r[b] = row[b];
+}
+
+bool row_has_chain(const int32_t costs_r[RACING_LINE_SLOTS])
+{
+    for (int a = 0; a < RACING_LINE_SLOTS; a++)
+        if (costs_r[a] < ROUTE_NO_CHAIN)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void plan_route_by(RouteLayer *layers, RouteCosts costs, int first, int count, int skill, int how)
+{
+    SegmentStep step;
     for (int s = first; s < first + count; s++) {
         const RacingLine *cur = line_store_slots(line_store_segment(s));
         const RacingLine *next = line_store_slots(line_store_segment(s + 1));
         if (!cur || !next)
             return;
-        uint8_t follows[RACING_LINE_SLOTS][RACING_LINE_SLOTS];
-        int cost[RACING_LINE_SLOTS];
-        for (int a = 0; a < RACING_LINE_SLOTS; a++) {
-            for (int b = 0; b < RACING_LINE_SLOTS; b++)
-                follows[a][b] = (uint8_t)line_continues(&cur[a], &next[b]);
-            cost[a] = route_line_cost(&cur[a], skill);
-        }
+        build_step(&step, cur, next, skill);
         if (s == first) {
-            for (int a = 0; a < RACING_LINE_SLOTS; a++)
-                for (int b = 0; b < RACING_LINE_SLOTS; b++)
-                    costs[a][b] = follows[a][b] ? cost[a] : ROUTE_NO_CHAIN;
+            first_costs(step, costs);
             continue;
         }
         RouteLayer &layer = layers[s - first - 1];
         for (int r = 0; r < RACING_LINE_SLOTS; r++) {
-            int32_t row[RACING_LINE_SLOTS];
-            for (int b = 0; b < RACING_LINE_SLOTS; b++) {
-                int32_t best = ROUTE_NO_CHAIN;
-                int from = ROUTE_NO_SLOT;
-                for (int a = 0; a < RACING_LINE_SLOTS; a++) {
-                    if (!follows[a][b] || costs[r][a] >= ROUTE_NO_CHAIN)
-                        continue;
-                    int32_t sum = costs[r][a] + cost[a];
-                    if (sum < best) {
-                        best = sum;
-                        from = a;
-                    }
-                }
-                row[b] = best;
-                layer[r][b] = (uint8_t)from;
+            // A start slot without a chain so far gets none further on: its row stays as it is.
+            if (how == ROUTE_SEARCH_PRUNED && !row_has_chain(costs[r])) {
+                for (int b = 0; b < RACING_LINE_SLOTS; b++)
+                    layer[r][b] = ROUTE_NO_SLOT;
+                continue;
             }
-            for (int b = 0; b < RACING_LINE_SLOTS; b++)
-                costs[r][b] = row[b];
+            extend_row(step, costs[r], layer[r], how == ROUTE_SEARCH_PLAIN);
         }
     }
+}
+
+void plan_route(RouteLayer *layers, RouteCosts costs, int first, int count, int skill)
+{
+    plan_route_by(layers, costs, first, count, skill, ROUTE_SEARCH_PRUNED);
 }
 
 namespace {

@@ -36,6 +36,10 @@ int route_line_cost(const RacingLine *line, int skill);
 // The cheapest chains over count race segments from first (folded into the store), filling costs and
 // count - 1 predecessor layers.
 void plan_route(RouteLayer *layers, RouteCosts costs, int first, int count, int skill);
+// The same search done two ways with the same result: every slot of a segment tried before every slot
+// of the next, or only the slots that may precede each one and only start slots that have a chain.
+enum { ROUTE_SEARCH_PLAIN = 0, ROUTE_SEARCH_PRUNED = 1 };
+void plan_route_by(RouteLayer *layers, RouteCosts costs, int first, int count, int skill, int how);
 // One skill's row of the route table: the normal lap, then the first lap flowing into it.
 void plan_lap_routes(int32_t *row, int skill);
 // Every skill's row; nothing when the track has no timed segment.

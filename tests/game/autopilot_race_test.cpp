@@ -1,125 +1,22 @@
-// Computer riders racing the builder's lines on the sample tracks through the headless harness: they
-// launch at the drop, follow their lines at every skill, keep out of each other's way and finish.
-#include "tests/game/race_track_fixture.h"
+// Computer riders racing the builder's lines on the small sample track through the headless harness:
+// they launch at the drop, follow their lines at every skill, keep out of each other's way and finish;
+// a race gives the same finish ticks in a fresh process; with an empty store nobody leaves the gate.
+#include "tests/game/autopilot_race_fixture.h"
 
-#include "bike/bike.h"
-#include "bike/body_set.h"
-#include "game/lap_timing.h"
-#include "game/racing_lines.h"
+#include "tests/support/test_util.h"
 
-#include <cmath>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
-#include <cstdio>
-#include <string>
+#include <fstream>
+#include <sstream>
+
+extern char **environ;
 
 namespace {
 
 const ::testing::Environment *const s_folders = ::testing::AddGlobalTestEnvironment(new RaceFolders);
-
-// What a race showed of each rider.
-struct RiderRecord {
-    int slot = 0;
-    int finish_tick = -1;
-    int missed = 0;          // positions passed without a tick
-    int recovery_ticks = 0;  // ticks in the recovery controller
-    int crashes = 0;
-    bool finite = true;
-    std::vector<float> laps; // seconds
-};
-
-struct RaceRecord {
-    std::vector<RiderRecord> riders;
-    float line_lap = 0;       // the normal lap along the lines, seconds
-    float line_first_lap = 0; // the first lap from the drop along the lines, seconds
-};
-
-// The own times of the store's fastest lines over the first lap (less the wait for the drop) and a
-// normal lap, in seconds.
-void line_laps(RaceRecord *r)
-{
-    const int Ft = g_track_timing.first_lap_timed, Nt = g_track_timing.normal_lap_timed;
-    auto best = [](int g) {
-        const RacingLine *slots = line_store_slots(g);
-        int t = RACING_LINE_EMPTY_TIME;
-        for (int k = 0; k < RACING_LINE_SLOTS && slots; k++)
-            if (slots[k].point_count > 0 && slots[k].own_time < t)
-                t = slots[k].own_time;
-        return t;
-    };
-    int first = 0, normal = 0;
-    for (int g = 0; g < Ft; g++)
-        first += best(g);
-    for (int g = Ft; g < Ft + Nt; g++)
-        normal += best(g);
-    r->line_first_lap = (float)(first - 1792) / 128;
-    r->line_lap = (float)normal / 128;
-}
-
-// Runs the race until every rider has finished or ticks have passed.
-RaceRecord run_race(int ticks)
-{
-    RaceRecord r;
-    line_laps(&r);
-    std::vector<int> recovering(RIDER_SLOTS, 0), crashes(RIDER_SLOTS, 0), down(RIDER_SLOTS, 0);
-    for (int t = 0; t < ticks; t++) {
-        if (!race_harness_run(1, RACE_HARNESS_CHECK_FINITE))
-            break;
-        bool all = true;
-        for (int slot = 0; slot < RIDER_SLOTS; slot++) {
-            const Bike *b = g_riders[slot];
-            if (!b)
-                continue;
-            all = all && b->finished;
-            if (b->finished)
-                continue;
-            recovering[(size_t)slot] += b->recovery_count > 0;
-            if (b->crash_timer > 0 && !down[(size_t)slot])
-                crashes[(size_t)slot]++;
-            down[(size_t)slot] = b->crash_timer > 0;
-        }
-        if (all)
-            break;
-    }
-    for (int slot = 0; slot < RIDER_SLOTS; slot++) {
-        Bike *b = g_riders[slot];
-        if (!b)
-            continue;
-        RiderRecord rr;
-        rr.slot = slot;
-        int body = 0;
-        rr.finite = bike_bodies_finite(b, &body);
-        for (int p = 0; p < b->gates_passed; p++)
-            rr.missed += bike_gate_tick(b, p) == -1;
-        if (b->finished)
-            rr.finish_tick = bike_gate_tick(b, b->gates_passed - 1);
-        for (int lap = 1; lap <= bike_laps_completed(b); lap++)
-            rr.laps.push_back(bike_lap_time(b, lap));
-        rr.recovery_ticks = recovering[(size_t)slot];
-        rr.crashes = crashes[(size_t)slot];
-        r.riders.push_back(rr);
-    }
-    return r;
-}
-
-std::string describe(const RaceRecord &r)
-{
-    char line[256];
-    snprintf(line, sizeof line, "lines: first lap %.1f s, lap %.1f s\n", r.line_first_lap, r.line_lap);
-    std::string s = line;
-    for (const RiderRecord &rr : r.riders) {
-        snprintf(line, sizeof line, "  rider %d (%s %s): finish %d, missed %d, recovery %d ticks, crashes %d, laps", rr.slot,
-                 g_riders[rr.slot] ? g_riders[rr.slot]->number : "?",
-                 g_riders[rr.slot] ? g_riders[rr.slot]->info.name : "?", rr.finish_tick, rr.missed,
-                 rr.recovery_ticks, rr.crashes);
-        s += line;
-        for (float lap : rr.laps) {
-            snprintf(line, sizeof line, " %.1f", lap);
-            s += line;
-        }
-        s += "\n";
-    }
-    return s;
-}
 
 struct AutopilotRace : RaceTrackTest {};
 
@@ -131,30 +28,86 @@ TEST_F(AutopilotRace, FourRidersFinishThreeLapsOnTheSmallTrackAtEverySkill)
         for (int i = 0; i < 4; i++)
             lineup[(size_t)i] = 1000 + numbers[i];
         ASSERT_TRUE(race_harness_start_skill(lineup.data(), 0, 3, 5 + skill, skill));
+        const long long runs_before = store_runs();
         RaceRecord r = run_race(400 * 128);
         printf("skill %d: %s", skill, describe(r).c_str());
         ASSERT_EQ(r.riders.size(), 4u);
+        EXPECT_GT(store_runs(), runs_before) << "test runs along the lines are credited";
+        const int race_ticks = 3 * (int)(r.line_lap * 128);
         for (const RiderRecord &rr : r.riders) {
             EXPECT_TRUE(rr.finite);
             EXPECT_GE(rr.finish_tick, 0) << "rider " << rr.slot << " at skill " << skill;
             EXPECT_EQ(rr.missed, 0) << "rider " << rr.slot << " at skill " << skill;
+            EXPECT_LE(rr.crashes, 3) << "rider " << rr.slot << " at skill " << skill;
+            EXPECT_LT(rr.recovery_ticks, race_ticks / 8) << "rider " << rr.slot << " at skill " << skill;
+            ASSERT_EQ(rr.laps.size(), 3u);
+            for (size_t lap = 0; lap < rr.laps.size(); lap++) {
+                const float line = lap == 0 ? r.line_first_lap : r.line_lap;
+                EXPECT_GE(rr.laps[lap], 0.7f * line) << "rider " << rr.slot << " lap " << lap + 1;
+                EXPECT_LE(rr.laps[lap], 1.6f * line) << "rider " << rr.slot << " lap " << lap + 1;
+            }
         }
     }
 }
 
-} // namespace
-
-namespace {
-TEST_F(AutopilotRace, ValleyProbe)
+// One lap of four riders at the expert skill, the finish ticks as text.
+std::string finish_ticks_of_a_race()
 {
-    if (!getenv("VALLEY")) GTEST_SKIP();
-    ASSERT_TRUE(race_harness_choose_track("valley"));
-    int n = atoi(getenv("VALLEY"));
-    int laps = getenv("LAPS") ? atoi(getenv("LAPS")) : 1;
-    int skill = getenv("SKILL") ? atoi(getenv("SKILL")) : 1;
-    race_harness_lineup(lineup.data(), n, 2);
-    ASSERT_TRUE(race_harness_start_skill(lineup.data(), 0, laps, 9, skill));
-    RaceRecord r = run_race(laps * 600 * 128);
-    printf("valley: %s", describe(r).c_str());
+    std::vector<int> lineup(RIDER_SLOTS, 0);
+    const int numbers[] = {20, 40, 80, 25};
+    for (int i = 0; i < 4; i++)
+        lineup[(size_t)i] = 1000 + numbers[i];
+    if (!race_harness_start_skill(lineup.data(), 0, 1, 11, 2))
+        return "no race";
+    RaceRecord r = run_race(200 * 128);
+    std::string text;
+    for (const RiderRecord &rr : r.riders)
+        text += std::to_string(rr.slot) + ":" + std::to_string(rr.finish_tick) + " ";
+    return text;
 }
+
+// The race in a fresh process: run when the parent names the output.
+TEST_F(AutopilotRace, FreshProcessRace)
+{
+    const char *out = getenv("KV_AUTOPILOT_OUT");
+    if (!out)
+        GTEST_SKIP() << "run by TwoProcessesGiveTheSameFinishTicks";
+    std::ofstream(out) << finish_ticks_of_a_race();
 }
+
+TEST_F(AutopilotRace, TwoProcessesGiveTheSameFinishTicks)
+{
+    const std::string here = finish_ticks_of_a_race();
+    EXPECT_EQ(here.find(":-1"), std::string::npos) << here;
+    const std::string out = std::string(test_home_dir()) + "/autopilot-finish.txt";
+    setenv("KV_AUTOPILOT_OUT", out.c_str(), 1);
+    char self[] = "/proc/self/exe", filter[] = "--gtest_filter=AutopilotRace.FreshProcessRace";
+    char *argv[] = {self, filter, nullptr};
+    pid_t pid;
+    int status = -1;
+    if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) == 0)
+        waitpid(pid, &status, 0);
+    unsetenv("KV_AUTOPILOT_OUT");
+    EXPECT_EQ(status, 0);
+    std::stringstream fresh;
+    fresh << std::ifstream(out).rdbuf();
+    EXPECT_EQ(fresh.str(), here);
+}
+
+TEST_F(AutopilotRace, WithoutLinesNobodyLeavesTheGate)
+{
+    race_harness_lineup(lineup.data(), 4, 2);
+    ASSERT_TRUE(start(5));
+    line_store_clear();
+    ASSERT_TRUE(race_harness_run(g_bike_race.gate_drop_tick + 30 * 128 - g_tick, RACE_HARNESS_CHECK_FINITE));
+    for (const Bike *b : g_riders) {
+        if (!b)
+            continue;
+        EXPECT_EQ(b->gates_passed, 0);
+        EXPECT_EQ(b->followed_line.count, 0);
+        EXPECT_EQ(b->front_brake, 1);
+        EXPECT_EQ(b->rear_brake, 1);
+    }
+}
+
+} // namespace

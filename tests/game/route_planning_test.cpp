@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -184,6 +185,50 @@ TEST_F(Routes, ANormalLapOfOneSegmentIsTheLineThatFollowsItselfCheapest)
     EXPECT_EQ(row0[1], line_store_slots(1)[1].id) << "skill 0: the cheap closing line with 5 runs";
     EXPECT_EQ(row0[0], line_store_slots(0)[0].id) << "the first lap flows into it";
     EXPECT_EQ(row2[1], 0) << "skill 2 takes the 2-run line, which has too few runs for the table";
+}
+
+TEST_F(Routes, TheShortSearchFindsWhatTheFullSearchFinds)
+{
+    // Stores of 2 first-lap and 3 normal-lap segments, each segment a quarter circle of lanes a few
+    // feet apart (some lanes flow into others, some not), slots left empty here and there, counters
+    // drawn at random: every skill's costs and predecessors come out the same both ways.
+    make_store(2, 3);
+    uint32_t state = 12345;
+    auto next = [&state](int n) {
+        state = state * 1664525u + 1013904223u;
+        return (int)((state >> 8) % (uint32_t)n);
+    };
+    const float quarter = 3.14159265f / 2, step = quarter / 12;
+    long long chains = 0;
+    for (int round = 0; round < 6; round++) {
+        for (int g = 0; g < 5; g++) {
+            for (int k = 0; k < RACING_LINE_SLOTS; k++)
+                racing_line_empty(&line_store_slots(g)[k]);
+            const int lines = round == 0 ? RACING_LINE_SLOTS : 1 + next(RACING_LINE_SLOTS);
+            for (int i = 0; i < lines; i++) {
+                const int k = round == 0 ? i : next(RACING_LINE_SLOTS);
+                const float r = 100 + (float)next(40) * 0.75f;
+                RacingLine *l = put(g, k, arc(r, (float)g * quarter, step, 13), 1000, next(8), 800 + next(400),
+                                    next(3));
+                l->own_time_sum = l->runs * (400 + next(200));
+            }
+        }
+        for (int skill = 0; skill < 4; skill++) {
+            for (int first : {0, 2, 3}) {
+                static RouteLayer plain_layers[7], pruned_layers[7];
+                static RouteCosts plain, pruned;
+                plan_route_by(plain_layers, plain, first, 6, skill, ROUTE_SEARCH_PLAIN);
+                plan_route_by(pruned_layers, pruned, first, 6, skill, ROUTE_SEARCH_PRUNED);
+                ASSERT_EQ(memcmp(plain, pruned, sizeof plain), 0) << round << " " << skill << " " << first;
+                ASSERT_EQ(memcmp(plain_layers, pruned_layers, 5 * sizeof(RouteLayer)), 0)
+                    << round << " " << skill << " " << first;
+                for (int a = 0; a < RACING_LINE_SLOTS; a++)
+                    for (int b = 0; b < RACING_LINE_SLOTS; b++)
+                        chains += plain[a][b] < ROUTE_NO_CHAIN;
+            }
+        }
+    }
+    EXPECT_GT(chains, 1000) << "the stores hold chains over six segments";
 }
 
 } // namespace

@@ -24,6 +24,7 @@ namespace {
 
 const float k_feature_clear = 20.0f; // feet before and after a jump where the lanes have come together
 const float k_lane_taper = 60.0f;    // feet over which they come together
+const float k_gate_lanes = 0.5f;     // how far apart they lie at a checkpoint, keeping riders well inside its reach
 const float k_merge = 150.0f;       // feet over which a start place's line comes over to its loop
 const int k_smooth_radius = 20;   // feet of the box filter (run twice) that rounds the centre line
 const float k_frame_height = 2.2f; // the frame above the ground of a bike on its wheels
@@ -65,8 +66,9 @@ void smooth(std::vector<float> *v, int r)
 }
 
 // How far apart the lanes may lie at centre-line position s: 1 away from the jumps, whoops and rollers,
-// narrowing to 0 within k_feature_clear of one, so that a rider changing lanes there hardly moves.
-float lane_width_at(const TrackPlan &plan, float s)
+// narrowing to 0 within k_feature_clear of one, so that a rider changing lanes there hardly moves, and
+// to k_gate_lanes at a checkpoint.
+float lane_width_at(const TrackPlan &plan, const std::vector<float> &gates, float s)
 {
     float nearest = 1e9f;
     for (const TrackFeature &f : plan.design->features) {
@@ -78,7 +80,11 @@ float lane_width_at(const TrackPlan &plan, float s)
         const float d = into <= length ? 0.0f : std::fmin(into - length, before);
         nearest = std::fmin(nearest, d);
     }
-    return track_smoothstep((nearest - k_feature_clear) / k_lane_taper);
+    float gate = 1e9f;
+    for (float at : gates)
+        gate = std::fmin(gate, std::fmin(track_plan_ahead(plan, at, s), track_plan_ahead(plan, s, at)));
+    return std::fmin(track_smoothstep((nearest - k_feature_clear) / k_lane_taper),
+                     k_gate_lanes + (1 - k_gate_lanes) * track_smoothstep((gate - k_feature_clear) / k_lane_taper));
 }
 
 // The path of the run: from the start on around the loop for length feet, smoothed, lying `offset` feet
@@ -91,12 +97,13 @@ std::vector<PathSample> run_path(const TrackPlan &plan, float start_s, float len
     const int count = (int)(length / plan.step) + 1;
     const int r = (int)((float)k_smooth_radius / plan.step), margin = 2 * r + 2;
     std::vector<float> xs((size_t)(count + 2 * margin)), zs(xs.size());
+    const std::vector<float> gates = track_gate_positions(plan);
     for (int j = -margin; j < count + margin; j++) {
         const CentreSample &c = plan.centre[(size_t)(((first + j) % n + n) % n)];
         const float w = track_smoothstep((float)j * plan.step / k_merge);
         const float s_here = track_plan_wrap(plan, start_s + (float)j * plan.step);
         // To the left of travel, (tz, -tx).
-        const float l = track_mix(start_offset, offset * lane_width_at(plan, s_here), w);
+        const float l = track_mix(start_offset, offset * lane_width_at(plan, gates, s_here), w);
         xs[(size_t)(j + margin)] = c.x + c.tz * l;
         zs[(size_t)(j + margin)] = c.z - c.tx * l;
     }
