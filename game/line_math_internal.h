@@ -5,31 +5,19 @@
 #include <cmath>
 #include <ode/ode.h>
 
+#include "bike/vec3.h"
 #include "track/objects.h"
 
-struct Vec3f {
-    float x, y, z;
-};
+// The bike folder's 3-vectors, under the names the line code uses.
+typedef V3 Vec3f;
 
-inline Vec3f operator+(Vec3f a, Vec3f b)
-{
-    return Vec3f{a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vec3f operator-(Vec3f a, Vec3f b)
-{
-    return Vec3f{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vec3f operator*(Vec3f a, float k)
-{
-    return Vec3f{a.x * k, a.y * k, a.z * k};
-}
 inline float dot(Vec3f a, Vec3f b)
 {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
+    return bike_dot(a, b);
 }
 inline float length(Vec3f a)
 {
-    return std::sqrt(dot(a, a));
+    return bike_length(a);
 }
 // Horizontal (x and z) dot product and squared length.
 inline float dot_xz(Vec3f a, Vec3f b)
