@@ -35,10 +35,11 @@ int race_harness_restart_skill(const int *lineup, int playback, int record, int 
 int race_harness_run(int ticks, int flags);
 // Every rider freed and the track freed; the track list stays.
 void race_harness_end();
-// Until the computer riders ride, a stand-in for riding round the track: the bike's front wheel is
-// put 1.5 ft past the checkpoint of its next position (of lap-sequence position p), on the ground
-// there (lifted where the ground would hold a body under it), its pose kept and its bodies stopped, so the next race tick times it there. Its timing and
-// recordings stay as they were.
+// A quick way round the track for races that need timing but not riding (demo tests, their seeds and
+// benchmark: a race in seconds instead of minutes): the bike's front wheel is put 1.5 ft past the
+// checkpoint of its next position (of lap-sequence position p), on the ground there (lifted where the
+// ground would hold a body under it), its pose kept and its bodies stopped, so the next race tick
+// times it there. Its timing and recordings stay as they were.
 struct Bike;
 void race_harness_hop(Bike *bike);
 void race_harness_hop_to(Bike *bike, int position);

@@ -1,8 +1,8 @@
 // Replays are exact within a build: a race of 20 riders over 3 laps run twice from one lineup and seed
 // records the same demo byte for byte, and its replay, in this process and in a fresh one, puts every
 // rider where it was on every tick, passes every gate at the recorded tick and writes the same results
-// file apart from its date. (Until the computer riders ride, the riders hop from checkpoint to
-// checkpoint; between hops the physics moves them.)
+// file apart from its date. (The riders hop from checkpoint to checkpoint, so that three laps take
+// seconds; between hops the physics moves them and their controllers drive.)
 #include "tests/game/race_track_fixture.h"
 
 #include "core/stream.h"
