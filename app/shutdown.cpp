@@ -11,6 +11,7 @@
 #include "core/stream.h"
 #include "game/config.h"
 #include "game/demo.h"
+#include "game/race.h"
 #include "game/race_start.h"
 #include "game/racing_lines.h"
 #include "game/series.h"
@@ -34,6 +35,16 @@ void close_axis(AxisHandle **axis)
     *axis = nullptr;
 }
 
+// "--debug": where the race stood, a line per rider of the running order.
+void log_running_order()
+{
+    for (int i = 0; i < g_race.running_order_count; i++) {
+        const RunningOrderEntry &e = g_race.running_order[i];
+        wexl_log("Running order %d: rider %d, %d positions passed, the last at tick %d\n", i + 1, e.slot, e.passed,
+                 e.tick);
+    }
+}
+
 } // namespace
 
 int app_shutdown()
@@ -44,6 +55,8 @@ int app_shutdown()
     if (g_track_path && g_lines_skill >= 0 && g_lines_skill < LINE_SKILLS)
         write_lines_file(g_lines_file_names[g_lines_skill]);
     line_store_clear();
+    if (g_run_options.verbose > 0)
+        log_running_order();
     race_free_riders();
     close_demo_playback();
     stop_demo_recording();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. "--sanitize" builds with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-asan, runs the unit tests there and gives each fuzz target a
-# few seconds over its seed corpus. KV_JOBS caps the parallel build and test jobs (default: every core).
+# UndefinedBehaviorSanitizer into build-asan, runs the unit tests there, the program's "--warp" soak
+# under Xvfb (minutes of racing that must leak nothing) and gives each fuzz target a few seconds over
+# its seed corpus. KV_JOBS caps the parallel build and test jobs (default: every core).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/deps.sh"
@@ -15,6 +16,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   # allocator_may_return_null for itself (tests/CMakeLists.txt).
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
   ctest --test-dir "$b" -L unit --output-on-failure -j "$jobs"
+  xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$b" -R '^app_program_soak_e2e_test$' --output-on-failure
   ctest --test-dir "$b" -L fuzz --output-on-failure -j "$jobs"
   exit 0
 fi

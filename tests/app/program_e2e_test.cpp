@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,20 @@ void expect_normal_shutdown(const ProgramRun &run)
     EXPECT_NE(config.find("throttle_key="), std::string::npos);
 }
 
+// The positions the log's running order at the end says the rider of a slot passed; -1 when absent.
+int positions_passed_at_end(const std::string &log, int slot)
+{
+    std::string key = ": rider " + std::to_string(slot) + ", ";
+    size_t at = log.find(key);
+    return at == std::string::npos ? -1 : atoi(log.c_str() + at + key.size());
+}
+
+bool computer_riders_ride()
+{
+    std::string stub = std::string(getenv("KV_SOURCE_DIR")) + "/game/autopilot_stub.cpp";
+    return access(stub.c_str(), F_OK) != 0;
+}
+
 TEST(Program, APracticeRaceEndsBySigtermThroughTheNormalShutdown)
 {
     ProgramRun run("sigterm");
@@ -46,16 +61,38 @@ TEST(Program, APracticeRaceEndsBySigtermThroughTheNormalShutdown)
     // The command line is not logged: it may hold a password.
     EXPECT_EQ(run.log().find("hunter2"), std::string::npos);
     EXPECT_EQ(count_of(run.log(), "Deallocating bikes\n"), 2); // the race start's, then the shutdown's
+    // Two seconds in, the gate has not dropped: the computer rider in slot 0 has passed nothing.
+    EXPECT_EQ(positions_passed_at_end(run.log(), 0), 0) << run.log();
 }
 
-TEST(Program, TheTitleScreenEndsByTheWindowsCloseButton)
+TEST(Program, ThePracticeRacesComputerRiderRidesThroughTheTimingGates)
 {
-    ProgramRun run("close");
-    ASSERT_TRUE(run.start({"--debug"}));
-    ASSERT_TRUE(run.wait_for_window(60000)) << run.status << run.file("stderr") << run.log();
-    ASSERT_TRUE(run.close_window());
-    EXPECT_EQ(run.wait_end(60000), 0) << run.file("stderr");
+    if (!computer_riders_ride())
+        GTEST_SKIP() << "the computer riders hold their brakes until they ride";
+    ProgramRun run("practice");
+    ASSERT_TRUE(run.start({"--track", "practice", "--debug", "--record-audio", "a.raw"}));
+    // The gate drop at 14 s, then half a minute of riding.
+    ASSERT_TRUE(run.wait_for_bytes("a.raw", (1792 + 30 * 128) * 1380, 300000)) << run.file("stderr");
+    run.terminate();
+    ASSERT_EQ(run.wait_end(60000), 0) << run.file("stderr");
     expect_normal_shutdown(run);
+    EXPECT_GE(positions_passed_at_end(run.log(), 0), 2) << run.log();
+}
+
+TEST(Program, TheTitleScreenEndsByTheWindowsCloseButtonOrSigint)
+{
+    for (bool close_button : {true, false}) {
+        SCOPED_TRACE(close_button ? "close button" : "SIGINT");
+        ProgramRun run(close_button ? "close" : "sigint");
+        ASSERT_TRUE(run.start({"--debug"}));
+        ASSERT_TRUE(run.wait_for_window(60000)) << run.status << run.file("stderr") << run.log();
+        if (close_button)
+            ASSERT_TRUE(run.close_window());
+        else
+            kill(run.pid, SIGINT);
+        EXPECT_EQ(run.wait_end(60000), 0) << run.file("stderr");
+        expect_normal_shutdown(run);
+    }
 }
 
 } // namespace

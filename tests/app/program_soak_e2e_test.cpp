@@ -1,0 +1,75 @@
+// "--warp" soaks: the program left racing at a hundred ticks a frame for minutes when built with the
+// sanitizers (seconds otherwise), then ended by SIGTERM. Two runs side by side: the practice race
+// with its computer rider, and a 20-rider demo played to its end, after which the race restarts
+// (warp turns the lineup) and runs on without riders. Each ends with status 0 and no report of a
+// leak or of undefined behaviour; the outside libraries' own leaks are suppressed by name.
+#include "tests/app/harness_race.h"
+#include "tests/app/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool k_sanitized = true;
+#else
+constexpr bool k_sanitized = false;
+#endif
+#else
+constexpr bool k_sanitized = false;
+#endif
+
+constexpr int k_soak_ms = k_sanitized ? 150000 : 15000;
+
+void prepare(ProgramRun *run)
+{
+    std::string suppressions = std::string(getenv("KV_SOURCE_DIR")) + "/tests/app/lsan_outside_libraries.supp";
+    run->extra_env = {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=suppressions=" + suppressions,
+                      "UBSAN_OPTIONS=print_stacktrace=1"};
+}
+
+void expect_clean_end(ProgramRun *run)
+{
+    run->terminate();
+    EXPECT_EQ(run->wait_end(120000), 0) << run->file("stderr");
+    std::string err = run->file("stderr");
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+    std::string log = run->log();
+    EXPECT_LT(log.rfind("Deallocating bikes\n"), log.rfind("Finished deallocating bikes\n")) << log;
+    EXPECT_NE(run->file(run->home + "config").find("throttle_key="), std::string::npos);
+}
+
+TEST(ProgramSoak, WarpRacesRunForMinutesAndLeakNothing)
+{
+    HarnessRace race;
+    ASSERT_TRUE(harness_race_record(20, 3, 96, 11, 20000, &race));
+    ProgramRun practice("soak-practice"), demo("soak-demo");
+    prepare(&practice);
+    prepare(&demo);
+    mkdir((demo.home + "demos").c_str(), 0755);
+    ASSERT_TRUE(test_write_file(demo.home + "demos/soak.kvdemo", race.demo.data(), race.demo.size()));
+    ASSERT_TRUE(practice.start({"--warp", "--track", "practice", "--debug"}));
+    ASSERT_TRUE(demo.start({"--warp", "@demos/soak.kvdemo", "--debug"}));
+    ASSERT_TRUE(practice.wait_for_window(120000)) << practice.file("stderr");
+    ASSERT_TRUE(demo.wait_for_window(120000)) << demo.file("stderr");
+    // Both run on for the soak; neither may end by itself.
+    EXPECT_FALSE(test_wait_until([&] { return practice.ended() || demo.ended(); }, k_soak_ms))
+        << practice.file("stderr") << demo.file("stderr");
+    expect_clean_end(&practice);
+    expect_clean_end(&demo);
+    // The demo's leader rode its last lap and the warp restart freed the riders: the start's, the restart's, the
+    // shutdown's.
+    std::string log = demo.log();
+    int freed = 0;
+    for (size_t at = 0; (at = log.find("Finished deallocating bikes\n", at)) != std::string::npos; at++)
+        freed++;
+    EXPECT_GE(freed, 3) << log;
+}
+
+} // namespace
