@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,23 @@ TEST(Program, CapturesWholeVideoFramesAndOneTicksAudioEachTick)
         EXPECT_EQ(f.w, 1024);
         EXPECT_EQ(f.h, 768);
     }
+    // The pictures are the race's: the first-person view from the start gate, sky above the ground,
+    // far from one cleared colour.
+    const Ppm &last = frames.back();
+    auto band = [&](int y0, int y1, int channel) {
+        double sum = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < last.w; x++)
+                sum += (unsigned char)last.pixels[((size_t)y * last.w + x) * 3 + channel];
+        return sum / ((double)(y1 - y0) * last.w);
+    };
+    EXPECT_GT(band(0, 64, 2), band(0, 64, 0) + 30) << "the sky is blue";
+    EXPECT_LT(band(last.h - 64, last.h, 2), band(last.h - 64, last.h, 0)) << "the ground is not";
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 2 < last.pixels.size(); i += 3)
+        colours.insert((uint32_t)(unsigned char)last.pixels[i] << 16 | (uint32_t)(unsigned char)last.pixels[i + 1] << 8 |
+                       (unsigned char)last.pixels[i + 2]);
+    EXPECT_GT(colours.size(), 1000u);
     // The audio is 8-bit unsigned stereo: silence is 128.
     EXPECT_NE(audio.find_first_not_of('\0'), std::string::npos);
 }

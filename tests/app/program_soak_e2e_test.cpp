@@ -1,6 +1,6 @@
 // "--warp" soaks: the program left racing at a hundred ticks a frame for minutes when built with the
 // sanitizers (seconds otherwise), then ended by SIGTERM. Two runs side by side: the practice race
-// with its computer rider, and a 20-rider demo played to its end, after which the race restarts
+// with its computer rider, and a demo of an 8-rider lap played to its end, after which the race restarts
 // (warp turns the lineup) and runs on without riders. Each ends with status 0 and no report of a
 // leak or of undefined behaviour; the outside libraries' own leaks are suppressed by name.
 #include "tests/app/harness_race.h"
@@ -29,7 +29,8 @@ constexpr int k_soak_ms = k_sanitized ? 150000 : 15000;
 void prepare(ProgramRun *run)
 {
     std::string suppressions = std::string(getenv("KV_SOURCE_DIR")) + "/tests/app/lsan_outside_libraries.supp";
-    run->extra_env = {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=suppressions=" + suppressions,
+    // The full unwinder, so that a leak of the graphics driver is known by its frames (see the file).
+    run->extra_env = {"ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0", "LSAN_OPTIONS=suppressions=" + suppressions,
                       "UBSAN_OPTIONS=print_stacktrace=1"};
 }
 
@@ -48,7 +49,8 @@ void expect_clean_end(ProgramRun *run)
 TEST(ProgramSoak, WarpRacesRunForMinutesAndLeakNothing)
 {
     HarnessRace race;
-    ASSERT_TRUE(harness_race_record(20, 3, 96, 11, 20000, &race));
+    // A short race: the recording runs under the sanitizers too.
+    ASSERT_TRUE(harness_race_record(8, 1, 64, 11, 20000, &race));
     ProgramRun practice("soak-practice"), demo("soak-demo");
     prepare(&practice);
     prepare(&demo);
