@@ -28,7 +28,7 @@ constexpr int k_soak_ms = k_sanitized ? 150000 : 15000;
 
 void prepare(ProgramRun *run)
 {
-    std::string suppressions = std::string(getenv("KV_SOURCE_DIR")) + "/tests/app/lsan_outside_libraries.supp";
+    std::string suppressions = std::string(getenv("KV_SOURCE_DIR")) + "/tools/lsan.supp";
     // The full unwinder, so that a leak of the graphics driver is known by its frames (see the file).
     run->extra_env = {"ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0", "LSAN_OPTIONS=suppressions=" + suppressions,
                       "UBSAN_OPTIONS=print_stacktrace=1"};
