@@ -78,6 +78,17 @@ bool start_program()
     return true;
 }
 
+// One pass of the loop, finished: its time is the iteration's.
+double timed_pass(benchmark::State &state)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    app_frame();
+    gl_frame_finish();
+    double t = elapsed(t0);
+    state.SetIterationTime(t);
+    return t;
+}
+
 void clear_swap_frame()
 {
     if (wexl_begin_frame(g_window))
@@ -97,12 +108,7 @@ void BM_ProgramFrame(benchmark::State &state)
     g_view_mode = 3;
     double frames = 0, empty = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        app_frame();
-        gl_frame_finish();
-        double t = elapsed(t0);
-        state.SetIterationTime(t);
-        frames += t;
+        frames += timed_pass(state);
         auto t1 = std::chrono::steady_clock::now();
         clear_swap_frame();
         gl_frame_finish();
@@ -121,14 +127,8 @@ void warp_frames(benchmark::State &state)
     g_app.switches.warp = 1;
     g_view_mode = 3;
     double wall = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        app_frame();
-        gl_frame_finish();
-        double t = elapsed(t0);
-        state.SetIterationTime(t);
-        wall += t;
-    }
+    for (auto _ : state)
+        wall += timed_pass(state);
     state.counters["realtime_factor"] = wall > 0 ? state.iterations() * 100 * RACE_TICK_SECONDS / wall : 0;
     state.counters["riders"] = g_race.running_order_count;
     g_app.switches.warp = 0;
