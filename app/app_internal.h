@@ -90,6 +90,12 @@ void leave_editor();
 // Step 3 of a pass: 1 when a frame was drawn, 0 when the window gave none; a failed swap sets
 // swap_failed.
 int loop_draw();
+// The lines drawn over the view: "Paused" one line down while paused (unless "--hidden-pause"), and
+// "Warmup mode - collisions disabled" 28 lines down while the local rider is viewed, connected, without
+// a start place. Each is white with its shadow, centred across a page of NOTICE_PAGE_LINES lines.
+enum { NOTICE_PAGE_LINES = 30 };
+void loop_draw_notices();
+void draw_notice(float lines_down, const char *text);
 // The next free screenshot number: the first time the largest "screenshot<n>" of the file index plus
 // one, then one more each time.
 int screenshot_next_number();

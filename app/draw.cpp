@@ -7,7 +7,9 @@
 #include "core/globals.h"
 #include "game/settings.h"
 #include "game/shell.h"
+#include "gfx/font.h"
 #include "gfx/frame_gl.h"
+#include "gfx/scene_gl.h"
 #include "platform/wexl_window.h"
 #include "bike/bike_controls.h"
 #include "render/broadcast.h"
@@ -15,6 +17,7 @@
 #include "render/chase_camera.h"
 #include "render/hud.h"
 #include "render/loading_screen.h"
+#include "render/overlay.h"
 #include "render/projection.h"
 #include "game/race.h"
 #include "track/objects.h"
@@ -64,6 +67,23 @@ int draw_view(int w, int h)
 
 } // namespace
 
+void draw_notice(float lines_down, const char *text)
+{
+    ui_begin_overlay(NOTICE_PAGE_LINES);
+    gl_scene_translate(0, -lines_down, 0);
+    const float width = NOTICE_PAGE_LINES * (g_view_extents.half_width / g_view_extents.half_height);
+    text_draw_centered_shadowed(1, 1, 1, 1, 0, width, text);
+    ui_end_page();
+}
+
+void loop_draw_notices()
+{
+    if (g_paused && g_app.switches.pause_text_shown)
+        draw_notice(1, "Paused");
+    if (g_app.viewed_local && net_link_warm_up())
+        draw_notice(28, "Warmup mode - collisions disabled");
+}
+
 int loop_draw()
 {
     FrameInfo *frame = g_app_seams.begin_frame(g_window);
@@ -88,6 +108,7 @@ int loop_draw()
             write_video_frame(pixels, w, h);
         free(pixels);
     }
+    loop_draw_notices();
     menu_draw_screen();
     if (g_app.screenshot_requested) {
         g_app.screenshot_requested = 0;
