@@ -1,5 +1,6 @@
 // The shader programs on the real driver: capabilities, building all seven programs, counted
 // switches, uniforms, a build failure, and drawn pictures read back from the frame buffer.
+#include "core/globals.h"
 #include "gfx/gfx_startup.h"
 #include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
@@ -342,6 +343,30 @@ TEST_F(Shaders, AFailedBuildDeletesEveryProgram)
         g_gl_procs.glGetObjectParameterivARB(built[slot], GL_OBJECT_TYPE_ARB, &type);
         EXPECT_NE(glGetError(), (GLenum)GL_NO_ERROR) << slot;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Normal mapping draws through the programs: start-up leaves it on only when they were built, and
+// turns it off when shaders were not asked for (or the driver lacks them, or a build failed).
+TEST_F(Shaders, NormalMappingStaysOnlyWithTheProgramsBuilt)
+{
+    const RunOptions kept = g_run_options;
+    for (int asked : {1, 0}) {
+        SCOPED_TRACE(asked);
+        gfx_shutdown();
+        g_run_options.shaders_on = asked;
+        g_run_options.normal_mapping = 1;
+        ASSERT_EQ(gfx_startup(), 1);
+        EXPECT_EQ(g_run_options.shaders_on, asked);
+        EXPECT_EQ(g_run_options.normal_mapping, asked);
+        EXPECT_EQ(g_shader_programs.program[1] != 0, asked == 1);
+    }
+    gfx_shutdown();
+    g_run_options = kept;
+    gfx_startup();
 }
 
 } // namespace
