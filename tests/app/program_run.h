@@ -182,8 +182,13 @@ struct ProgramRun {
     // One connection to the X server for the run.
     Display *display()
     {
-        if (!x_display)
+        if (!x_display) {
+            // A window may go between listing the tree and asking about it (the program's own
+            // windows come and go at start-up): such a request fails and the walk goes on, where
+            // Xlib's default handler would end the test.
+            XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
             x_display = XOpenDisplay(nullptr);
+        }
         return x_display;
     }
     // The window whose _NET_WM_PID is this run's process.
