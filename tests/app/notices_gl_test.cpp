@@ -7,10 +7,10 @@
 #include "game/race.h"
 #include "game/shell.h"
 #include "gfx/font.h"
-#include "gfx/gfx_startup.h"
 #include "gfx/gl_funcs_internal.h"
 #include "platform/wexl_window.h"
 #include "render/projection.h"
+#include "tests/track/track_gl_window.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +24,13 @@ struct Notices : testing::Test {
     static WexlWindow *window;
     static void SetUpTestSuite()
     {
-        window = wexl_open_gl_window("Kelvarro notices test", k_w, k_h, 24, 0, 16, 0, 0);
-        if (!window)
-            return;
-        gfx_startup();
-        font_load_all();
+        window = track_gl_window_open("Kelvarro notices test", k_w, k_h, nullptr);
+        if (window)
+            font_load_all();
     }
     static void TearDownTestSuite()
     {
-        if (window) {
-            gfx_shutdown();
-            wexl_close_gl_window(window);
-        }
+        track_gl_window_close(window);
         window = nullptr;
     }
     void SetUp() override
