@@ -12,6 +12,7 @@
 #include "game/bindings.h"
 #include "game/shell.h"
 #include "platform/window_internal.h"
+#include "render/broadcast.h"
 #include "tests/game/race_track_fixture.h"
 #include "tests/support/test_util.h"
 #include "ui/menu.h"
@@ -396,6 +397,37 @@ TEST_F(Dispatch, LeavingTheEditorLiftsEveryBikeClearOfTheGround)
     dJointGroupEmpty(g_physics.contacts);
     leave_editor();
     EXPECT_LT(dBodyGetPosition(bike_get_frame_body(local()))[1], -1e19);
+}
+
+} // namespace
+
+namespace {
+
+// "0" to "9" choose the trackside camera of that number, clamped to the track's cameras; "0" is the
+// free camera (-1).
+TEST_F(Dispatch, DigitsChooseTheTracksCameras)
+{
+    local_race();
+    const int cameras = g_track_cameras.count;
+    ASSERT_GE(cameras, 1);
+    ASSERT_LT(cameras, 9) << "the sample track should have fewer cameras than digits";
+    struct Case {
+        char key;
+        int camera;
+    } cases[] = {{'1', 0}, {'0', -1}, {(char)('0' + cameras), cameras - 1}, {'9', cameras - 1}, {'0', -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        g_broadcast.current_camera = 99;
+        tap(c.key);
+        tick();
+        EXPECT_EQ(g_broadcast.current_camera, c.camera);
+    }
+    // On the title screen they do nothing.
+    g_view_mode = 5;
+    g_broadcast.current_camera = 99;
+    tap('3');
+    tick();
+    EXPECT_EQ(g_broadcast.current_camera, 99);
 }
 
 } // namespace
