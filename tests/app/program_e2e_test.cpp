@@ -43,12 +43,6 @@ int positions_passed_at_end(const std::string &log, int slot)
     return at == std::string::npos ? -1 : atoi(log.c_str() + at + key.size());
 }
 
-bool computer_riders_ride()
-{
-    std::string stub = std::string(getenv("KV_SOURCE_DIR")) + "/game/autopilot_stub.cpp";
-    return access(stub.c_str(), F_OK) != 0;
-}
-
 TEST(Program, APracticeRaceEndsBySigtermThroughTheNormalShutdown)
 {
     ProgramRun run("sigterm");
@@ -68,8 +62,6 @@ TEST(Program, APracticeRaceEndsBySigtermThroughTheNormalShutdown)
 
 TEST(Program, ThePracticeRacesComputerRiderRidesThroughTheTimingGates)
 {
-    if (!computer_riders_ride())
-        GTEST_SKIP() << "the computer riders hold their brakes until they ride";
     ProgramRun run("practice");
     ASSERT_TRUE(run.start({"--track", "practice", "--debug", "--record-audio", "a.raw"}));
     // The gate drop at 14 s, then half a minute of riding.
