@@ -24,8 +24,9 @@
 #include "bike/assists.h"
 #include "bike/roost.h"
 #include "bike/race_link.h"
-// Single-precision 3-vectors in the order of their formulas.
+// Single-precision 3-vectors in the order of their formulas, and ODE bodies read and pushed with them.
 #include "bike/vec3.h"
+#include "bike/body_vectors.h"
 // The packed state that players and demos exchange, and the per-slot state history.
 #include "bike/packed_state.h"
 // The collision pass of a race tick, and the earth-moving vehicle.

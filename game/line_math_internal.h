@@ -1,10 +1,11 @@
-// Float vectors for the racing lines and the computer riders: points of lines, body positions and
-// velocities read from ODE, and the few operations the line code uses. Every function is a pure
+// Float vectors for the racing lines and the computer riders: points of lines, the bike folder's body
+// reads, and the few operations the line code uses. Every function is a pure
 // computation; any thread.
 #pragma once
 #include <cmath>
 #include <ode/ode.h>
 
+#include "bike/body_vectors.h"
 #include "bike/vec3.h"
 #include "track/objects.h"
 
@@ -37,23 +38,10 @@ inline Vec3f vec_of(const LinePoint &p)
 {
     return Vec3f{p.x, p.y, p.z};
 }
-inline Vec3f vec_of(const dReal *v)
-{
-    return Vec3f{(float)v[0], (float)v[1], (float)v[2]};
-}
-inline Vec3f body_position(dBodyID body)
-{
-    return vec_of(dBodyGetPosition(body));
-}
-inline Vec3f body_velocity(dBodyID body)
-{
-    return vec_of(dBodyGetLinearVel(body));
-}
 // The body's forward axis: its -z axis in the world.
 inline Vec3f body_forward(dBodyID body)
 {
-    const dReal *r = dBodyGetRotation(body);
-    return Vec3f{-(float)r[2], -(float)r[6], -(float)r[10]};
+    return -body_axis(body, 2);
 }
 
 inline float clampf(float v, float lo, float hi)
