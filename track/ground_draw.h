@@ -10,7 +10,8 @@
 // buffer and copied, in mode 3 drawn into the framebuffer object. A build whose framebuffer object is
 // incomplete keeps its mark and is tried again at the next update. In modes 2 and 3 each render waits
 // on the driver for its copy or its smaller levels, so the renders are spread over the updates: each
-// update spends about GROUND_FRAME_BUDGET_US on them (track/ground_draw_internal.h), a build goes on at
+// update spends about GROUND_FRAME_BUDGET_US on them (track/ground_draw_internal.h), and at least one
+// render while a block marked -1 has no picture yet, so that no ground stays black; a build goes on at
 // the next update where it stopped, and its square shows the new picture once its last render is made
 // (the same picture as a build made whole); the order of the builds is the same in every mode.
 //

@@ -51,6 +51,8 @@ extern void (*g_ground_build_observer)(int kind, int x, int z, int size);
 // The render time (microseconds) that each ground_update_textures of render modes 2 and 3 may spend
 // on the renders of its builds, on average: an update renders while the time left to it is above 0,
 // its renders are paid from it, and each update adds the budget to what is left, up to one budget.
+// Blocks marked -1 have no picture yet: while one is left every update has at least 1 us, so it
+// makes at least one render of them, and their overruns are not carried to later updates.
 // 0 or less: no limit (every build chosen is made whole in its update, as render mode 1 does).
 enum { GROUND_FRAME_BUDGET_US = 1000 };
 extern int g_ground_frame_budget_us;

@@ -4,9 +4,11 @@
 // In render mode 1 each build is composited whole when it is chosen. In the GL modes (2 and 3) a build
 // is its renders (colour, and with a normal map normal and specular), each waiting on the driver for
 // its copy or its levels: they are made one at a time while the update's share of render time lasts,
-// and a build that is not finished goes on at the next update before anything else is chosen. The
-// order in which squares are chosen is the same in every mode; a square shows its new picture only
-// once all its renders are made.
+// and a build that is not finished goes on at the next update before anything else is chosen. While
+// a block marked -1 (no picture yet) is left, each update makes at least one render whatever earlier
+// renders overran; refreshes, and ring cells not built yet (their squares show a coarser ring or the
+// block meanwhile), wait until the time is paid back. The order in which squares are chosen is the
+// same in every mode; a square shows its new picture only once all its renders are made.
 #include "core/globals.h"
 #include "gfx/gl_caps.h"
 #include "platform/wexl_base.h"
@@ -211,14 +213,33 @@ void follow_ring_move(Terrain *t, int old_x, int old_z)
     b.column = (int)c;
 }
 
+bool building_unbuilt_block(const Terrain *t)
+{
+    return t->ground_build.kind == GROUND_BUILD_BLOCK && t->ground_build.stamp == -1;
+}
+
+// 1 while a block marked -1 waits for its build or is being built. Its texture holds no picture yet
+// (the loader's black placeholder), and nothing else covers its square: a ring slot that is not built
+// is not drawn, its square falls back to a coarser ring or the block.
+bool pictureless_block_left(const Terrain *t)
+{
+    return building_unbuilt_block(t) || first_unbuilt_block(t) >= 0;
+}
+
 // Render time for this update: the budget added to what is left, never more than one budget, so
-// that renders that took longer than the budget are paid for by the updates after them. No budget:
-// no limit.
+// that renders that took longer than the budget are paid for by the updates after them. While a
+// block has no picture the debt does not hold it back: the update has at least 1 us, so it makes at
+// least one render, and what earlier renders of such blocks overran is not carried. No budget: no
+// limit.
 void add_render_time(Terrain *t)
 {
     const int64_t budget = g_ground_frame_budget_us;
-    if (budget > 0)
-        t->ground_credit_us = t->ground_credit_us + budget < budget ? t->ground_credit_us + budget : budget;
+    if (budget <= 0)
+        return;
+    int64_t credit = t->ground_credit_us + budget < budget ? t->ground_credit_us + budget : budget;
+    if (credit < 1 && pictureless_block_left(t))
+        credit = 1;
+    t->ground_credit_us = credit;
 }
 
 bool time_left(const Terrain *t)
@@ -242,11 +263,6 @@ int run_build(Terrain *t)
             return 1;
     }
     return 0;
-}
-
-bool building_unbuilt_block(const Terrain *t)
-{
-    return t->ground_build.kind == GROUND_BUILD_BLOCK && t->ground_build.stamp == -1;
 }
 
 // The blocks marked -1, in order, while time is left. 1 when none is left.

@@ -298,6 +298,88 @@ TEST_F(GroundTextures, BuildsSpreadTheirRendersOverUpdatesWithinTheBudget)
     }
 }
 
+// Renders that each take 20 budgets (llvmpipe on a loaded machine) after a load: the debt they run
+// up holds back no block marked -1 (whose black placeholder would show), so every update makes one
+// render until each block has its picture, one update per render; then the debt spaces out the ring
+// cells and refreshes, which show a coarser picture meanwhile: one render in every 20 updates. The
+// squares and their order are those of whole builds.
+TEST_F(GroundTextures, BlocksWithoutAPictureAreBuiltWhateverEarlierRendersOverran)
+{
+    using Builds = std::vector<std::tuple<int, int, int, int>>;
+    const int budget = 1000, cost = 20 * budget;
+    for (int normals : {1, 0}) {
+        for (int mode : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " normal maps " << normals);
+            t->render_mode = mode;
+            t->framebuffer = 7;
+            t->has_normal_map = normals;
+            const size_t renders = normals ? 3 : 1, blocks = 16;
+            auto reload = [&] {
+                terrain_allocate_grids(t);
+                memset(t->ring_built, 0, sizeof t->ring_built);
+                memset(t->ring_stamps, 0, sizeof t->ring_stamps);
+                t->ring_centre_x = t->ring_centre_z = TERRAIN_RING_NOWHERE;
+                t->ground_build = GroundBuild{};
+                t->ground_credit_us = 0;
+                built.clear();
+                rec.record.targets.clear();
+            };
+            reload();
+            view(300.0f, 200.0f);
+            for (int call = 0; call < 40; call++)
+                ground_update_textures(t);
+            const Builds whole = built;
+            reload();
+            g_ground_frame_budget_us = budget;
+            g_ground_clock_us = ticking_clock;
+            s_tick = cost;
+            // The blocks: one render an update, every block built after as many updates as renders.
+            for (size_t k = 0; k < blocks * renders; k++) {
+                ground_update_textures(t);
+                ASSERT_EQ(rec.record.targets.size(), k + 1) << "update " << k;
+            }
+            ASSERT_EQ(built.size(), blocks);
+            for (size_t i = 0; i < blocks; i++)
+                EXPECT_EQ(t->block_stamps[i], 0) << i;
+            EXPECT_FALSE(ground_build_under_way(t));
+            EXPECT_LE(t->ground_credit_us, budget - cost) << "the last render's overrun is still owed";
+            // The ring cells: the debt of each render is paid before the next, 20 updates apart.
+            std::vector<size_t> render_at;
+            for (int k = 0; k < 400; k++) {
+                size_t before = rec.record.targets.size();
+                ground_update_textures(t);
+                ASSERT_LE(rec.record.targets.size() - before, 1u) << "update " << k;
+                if (rec.record.targets.size() > before)
+                    render_at.push_back(k);
+            }
+            ASSERT_EQ(render_at.size(), 20u);
+            for (size_t i = 1; i < render_at.size(); i++)
+                EXPECT_EQ(render_at[i] - render_at[i - 1], 20u) << i;
+            // A refresh of a block with a picture waits for the time as well.
+            const size_t everything = blocks + 96;
+            while (built.size() < everything && rec.record.targets.size() < 2 * everything * renders)
+                ground_update_textures(t);
+            ASSERT_EQ(built.size(), everything);
+            EXPECT_EQ(Builds(built.begin(), built.begin() + whole.size()), whole)
+                << "the same squares in the same order";
+            t->block_stamps[5] = 3;
+            t->ground_credit_us = budget - cost; // as after a render
+            built.clear();
+            int updates = 0;
+            while (built.empty() && updates < 100) {
+                ground_update_textures(t);
+                updates++;
+            }
+            EXPECT_EQ(updates, (int)(20 + 20 * (renders - 1))) << "its renders wait for the debt";
+            EXPECT_EQ(built, (Builds{{0, 64, 64, 64}}));
+            g_ground_frame_budget_us = 0;
+            g_ground_clock_us = s_steady_clock;
+            s_tick = 600;
+            built.clear();
+        }
+    }
+}
+
 // A ring cell under way follows its slot when the ring moves and it stays; when it leaves the ring
 // the build is given up, and a change during a build marks the square again.
 TEST_F(GroundTextures, ABuildUnderWayFollowsItsRingCellOrIsGivenUp)
