@@ -59,6 +59,19 @@ struct GroundTextures : TerrainTest {
         t->view_position[0] = x;
         t->view_position[2] = z;
     }
+    // The ground as after its load: every block marked -1, the rings placed nowhere, no build under
+    // way, no render time owed, nothing recorded.
+    void reload()
+    {
+        terrain_allocate_grids(t);
+        memset(t->ring_built, 0, sizeof t->ring_built);
+        memset(t->ring_stamps, 0, sizeof t->ring_stamps);
+        t->ring_centre_x = t->ring_centre_z = TERRAIN_RING_NOWHERE;
+        t->ground_build = GroundBuild{};
+        t->ground_credit_us = 0;
+        built.clear();
+        rec.record.targets.clear();
+    }
     int unbuilt(int level)
     {
         int n = 0;
@@ -255,16 +268,6 @@ TEST_F(GroundTextures, BuildsSpreadTheirRendersOverUpdatesWithinTheBudget)
         t->render_mode = mode;
         t->framebuffer = 7;
         t->has_normal_map = 1; // three renders a build
-        auto reload = [&] {
-            terrain_allocate_grids(t);
-            memset(t->ring_built, 0, sizeof t->ring_built);
-            memset(t->ring_stamps, 0, sizeof t->ring_stamps);
-            t->ring_centre_x = t->ring_centre_z = TERRAIN_RING_NOWHERE;
-            t->ground_build = GroundBuild{};
-            t->ground_credit_us = 0;
-            built.clear();
-            rec.record.targets.clear();
-        };
         reload();
         view(300.0f, 200.0f);
         for (int call = 0; call < 40; call++)
@@ -314,16 +317,6 @@ TEST_F(GroundTextures, BlocksWithoutAPictureAreBuiltWhateverEarlierRendersOverra
             t->framebuffer = 7;
             t->has_normal_map = normals;
             const size_t renders = normals ? 3 : 1, blocks = 16;
-            auto reload = [&] {
-                terrain_allocate_grids(t);
-                memset(t->ring_built, 0, sizeof t->ring_built);
-                memset(t->ring_stamps, 0, sizeof t->ring_stamps);
-                t->ring_centre_x = t->ring_centre_z = TERRAIN_RING_NOWHERE;
-                t->ground_build = GroundBuild{};
-                t->ground_credit_us = 0;
-                built.clear();
-                rec.record.targets.clear();
-            };
             reload();
             view(300.0f, 200.0f);
             for (int call = 0; call < 40; call++)
