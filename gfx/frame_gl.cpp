@@ -4,15 +4,6 @@
 #include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
 
-namespace {
-
-bool gl_in_use()
-{
-    return g_gl_caps.major_version > 0;
-}
-
-} // namespace
-
 void gl_frame_setup(int flat_shading)
 {
     if (!gl_in_use())

@@ -18,6 +18,13 @@ struct GlCapabilities {
 };
 extern GlCapabilities g_gl_caps;
 
+// True once gl_detect_capabilities found a context. The GL calls of the folder do nothing before
+// that (tools, tests without a window): nothing is sent to GL.
+inline bool gl_in_use()
+{
+    return g_gl_caps.major_version > 0;
+}
+
 // Fills g_gl_caps and fetches every entry point of g_gl_procs ((gl_funcs_internal.h)).
 void gl_detect_capabilities();
 // 1 when name occurs in extensions as a whole blank-separated word; 0 for a null list.

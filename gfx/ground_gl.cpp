@@ -4,15 +4,6 @@
 #include "gfx/ground_gl.h"
 #include "gfx/scene_gl.h"
 
-namespace {
-
-bool gl_in_use()
-{
-    return g_gl_caps.major_version > 0;
-}
-
-} // namespace
-
 void gl_ground_blend(int mode)
 {
     if (!gl_in_use())

@@ -6,11 +6,6 @@
 
 namespace {
 
-bool gl_in_use()
-{
-    return g_gl_caps.major_version > 0;
-}
-
 bool framebuffers()
 {
     return gl_in_use() && g_gl_caps.ext_framebuffer_object && g_gl_procs.glBindFramebufferEXT &&

@@ -9,13 +9,6 @@
 
 #include <cmath>
 
-// Meshes get display lists only once a context was detected; before that (tools, tests without a
-// window) nothing is sent to GL.
-static bool gl_in_use()
-{
-    return g_gl_caps.major_version > 0;
-}
-
 static bool multitexture()
 {
     return g_gl_caps.arb_multitexture && g_gl_procs.glClientActiveTextureARB && g_gl_procs.glMultiTexCoord3fvARB;

@@ -5,11 +5,6 @@
 
 namespace {
 
-bool gl_in_use()
-{
-    return g_gl_caps.major_version > 0;
-}
-
 GLenum cap_of(int cap)
 {
     switch (cap) {
