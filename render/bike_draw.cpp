@@ -20,6 +20,10 @@
 
 enum { TRACK_SKY_ENVIRONMENT = 5 }; // the environment picture among the sky textures
 
+namespace {
+
+// Pushes the modelview matrix and multiplies it by the frame's translation and rotation (the frame's
+// local axes map to world); gives back its position and rotation.
 void push_body_transform(const BodyFrame *frame, float position[3], float orientation[9])
 {
     const float *r = frame->rotation, *p = frame->position;
@@ -33,13 +37,17 @@ void push_body_transform(const BodyFrame *frame, float position[3], float orient
 }
 
 // Texturing on the active unit on when it holds a texture, off when not, and the texture bound.
-static void bind_unit(int unit, unsigned texture)
+void bind_unit(int unit, unsigned texture)
 {
     g_render_gl.active_unit(unit);
     g_render_gl.enable(GL_SCENE_TEXTURE_2D, texture != 0);
     g_render_gl.bind(texture);
 }
 
+// The colour texture on unit 0; with shader programs in use the normal map on unit 1 and the specular
+// map (which counts only beside a normal map) on unit 2, each unit's texturing on when it holds a map
+// and off when not, and the program "norm_spec_lit", "norm_lit" or "lit" by what is bound. Unit 0 is
+// left active.
 void bind_bike_textures(unsigned colour, unsigned normal_map, unsigned specular_map)
 {
     g_render_gl.active_unit(0);
@@ -53,6 +61,8 @@ void bind_bike_textures(unsigned colour, unsigned normal_map, unsigned specular_
     g_render_gl.use_shader(specular ? SHADER_NORM_SPEC_LIT : normal_map ? SHADER_NORM_LIT : SHADER_LIT);
 }
 
+// With shader programs in use: the normal map on unit 1 (texturing there on or off), unit 0 active
+// again, and "norm_env" with a map or "env" without. Nothing without shader programs.
 void bind_reflection_textures(unsigned normal_map)
 {
     if (!g_run_options.shaders_on)
@@ -62,6 +72,8 @@ void bind_reflection_textures(unsigned normal_map)
     g_render_gl.use_shader(normal_map ? SHADER_NORM_ENV : SHADER_ENV);
 }
 
+// Into the open quad batch: a black 3 x 3 ft square at the point's height (both windings) and two
+// 2 x 2 ft squares in the colour at that height plus and minus offset.
 void draw_line_marker(const LinePoint *point, const float colour[3], float offset)
 {
     const float x = point->x, y = point->y, z = point->z;
@@ -80,6 +92,10 @@ void draw_line_marker(const LinePoint *point, const float colour[3], float offse
     square(1.0f, y - offset, false);
 }
 
+// The rider leaning onto the bars, drawn turned back: when the shoulder centre comes within 1.25 ft
+// of the grip centre, the rider's frame is turned back about its x axis by atan(0.375 k),
+// k = 1.25 - that distance (at most 1), keeping its left hip point in place. Works on the copy in
+// rider; 1 when it was turned.
 int rider_lean_back(const BikeInfo *info, const BodyFrame *fork_upper, BodyFrame *rider)
 {
     const float shoulder[3] = {0.0f, info->shoulder_points[0][1], info->shoulder_points[0][2]};
@@ -110,8 +126,6 @@ int rider_lean_back(const BikeInfo *info, const BodyFrame *fork_upper, BodyFrame
         rider->position[i] = hip[i] - moved[i];
     return 1;
 }
-
-namespace {
 
 // What one draw reads of the bike, once.
 struct BikeView {

@@ -12,9 +12,6 @@
 #pragma once
 
 struct Bike;
-struct BodyFrame;
-struct BikeInfo;
-struct LinePoint;
 
 // Draw modes.
 enum BikeDrawMode {
@@ -24,24 +21,3 @@ enum BikeDrawMode {
 };
 
 void draw_bike(Bike *bike, int mode, const float camera[3]);
-
-// Pushes the modelview matrix and multiplies it by the frame's translation and rotation (the frame's
-// local axes map to world); gives back its position and rotation.
-void push_body_transform(const BodyFrame *frame, float position[3], float orientation[9]);
-// The colour texture on unit 0; with shader programs in use the normal map on unit 1 and the specular
-// map (which counts only beside a normal map) on unit 2, each unit's texturing on when it holds a map
-// and off when not, and the program "norm_spec_lit", "norm_lit" or "lit" by what is bound. Unit 0 is
-// left active.
-void bind_bike_textures(unsigned colour, unsigned normal_map, unsigned specular_map);
-// With shader programs in use: the normal map on unit 1 (texturing there on or off), unit 0 active
-// again, and "norm_env" with a map or "env" without. Nothing without shader programs.
-void bind_reflection_textures(unsigned normal_map);
-// Into the open quad batch: a black 3 x 3 ft square at the point's height (both windings) and two
-// 2 x 2 ft squares in the colour at that height plus and minus offset.
-void draw_line_marker(const LinePoint *point, const float colour[3], float offset);
-
-// The rider leaning onto the bars, drawn turned back: when the shoulder centre comes within 1.25 ft
-// of the grip centre, the rider's frame is turned back about its x axis by atan(0.375 k),
-// k = 1.25 - that distance (at most 1), keeping its left hip point in place. Works on the copy in
-// rider; 1 when it was turned.
-int rider_lean_back(const BikeInfo *info, const BodyFrame *fork_upper, BodyFrame *rider);
