@@ -1,5 +1,6 @@
 // The statue pass with its texture-unit bookkeeping.
 #include "render/statues.h"
+#include "render/statues_internal.h"
 
 #include "core/core.h"
 #include "core/globals.h"

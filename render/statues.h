@@ -11,16 +11,5 @@
 // program in use.
 #pragma once
 
-struct Statue;
-
 // Both passes over the statue list for a camera at p (render_scene; the editor's map view too).
 void draw_statues(const float p[3]);
-// One statue in pass 0 (lit) or 1 (reflection).
-void draw_statue(Statue *statue, const float p[3], int pass);
-// Whether a statue at squared distance d2 from the camera is culled at the "Model Geometric Detail"
-// value detail: only at 10 and below, beyond 20 x detail^2 feet.
-int statue_culled(float d2, float detail);
-// The facing turn of a statue for a camera at p, written into its orientation when the camera is
-// farther than its facing distance (through the level-of-detail bias and scale). A camera straight
-// above it keeps the last facing.
-void statue_face_camera(Statue *statue, const float p[3]);

@@ -5,6 +5,7 @@
 #include "gfx/model.h"
 #include "gfx/render_stats.h"
 #include "render/statues.h"
+#include "render/statues_internal.h"
 #include "tests/render/render_recorder.h"
 #include "track/objects.h"
 #include "track/objects_internal.h"
