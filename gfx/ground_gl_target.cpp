@@ -1,5 +1,6 @@
 // The ground's block targets (frame buffer and copy, or a framebuffer object) and the framebuffer and
 // texture housekeeping of the ground loader.
+#include "gfx/frame_gl.h"
 #include "gfx/gl_caps.h"
 #include "gfx/gl_funcs_internal.h"
 #include "gfx/ground_gl.h"
@@ -66,8 +67,7 @@ void gl_ground_finish_target(int framebuffer_object, unsigned texture, int T, in
 
 void gl_ground_wait()
 {
-    if (gl_in_use())
-        glFinish();
+    gl_frame_finish();
 }
 
 unsigned gl_ground_create_framebuffer()
