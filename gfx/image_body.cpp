@@ -6,6 +6,7 @@
 #include "core/stream.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 // The first allocation of a growing buffer; small pictures never grow.
@@ -86,6 +87,16 @@ int image_body_can_arrive(Stream *s, long long needed, const char *word, int w, 
         return 0;
     }
     return 1;
+}
+
+int image_read_number(Stream *s)
+{
+    const int32_t limit = stream_bound_next(s, STREAM_RECORD_BYTES);
+    stream_skip_comments(s);
+    int v;
+    int got = stream_scanf(s, "%d", &v);
+    stream_bound_restore(s, limit);
+    return got == 1 ? v : -1;
 }
 
 static int s_refused_for_size;

@@ -31,6 +31,9 @@ void image_buffer_free(ImageBuffer *b);
 // 1 when a body of `needed` more bytes can still arrive (the stream holds that many, or cannot tell);
 // otherwise writes the message of a body that ends early and returns 0.
 int image_body_can_arrive(Stream *s, long long needed, const char *word, int w, int h);
+// One header or sample number after white space and "#" comment lines, within STREAM_RECORD_BYTES;
+// -1 when none can be read.
+int image_read_number(Stream *s);
 // The message of a body that ends before its declared size.
 void image_body_ended(Stream *s, const char *word, int w, int h);
 // 1 when a chain of w x h at depth fits in max_bytes; otherwise writes a message and returns 0.

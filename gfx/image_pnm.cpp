@@ -8,24 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
-// One header or sample number after white space and "#" comment lines, within STREAM_RECORD_BYTES;
-// -1 when none can be read.
-static int read_number(Stream *s)
-{
-    const int32_t limit = stream_bound_next(s, STREAM_RECORD_BYTES);
-    stream_skip_comments(s);
-    int v;
-    int got = stream_scanf(s, "%d", &v);
-    stream_bound_restore(s, limit);
-    return got == 1 ? v : -1;
-}
-
 // Width, height and maximum value, checked. 1 when usable.
 static int read_header(Stream *s, const char *word, int *w, int *h, int *maximum)
 {
-    *w = read_number(s);
-    *h = read_number(s);
-    *maximum = read_number(s);
+    *w = image_read_number(s);
+    *h = image_read_number(s);
+    *maximum = image_read_number(s);
     if (!image_size_ok(*w, *h)) {
         print_messagef("Bad picture size %d x %d (%s) in '%.900s'", *w, *h, word, s->label);
         return 0;

@@ -10,17 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// A size after white space and comment lines, within STREAM_RECORD_BYTES; -1 when none can be read.
-static int read_size(Stream *s)
-{
-    const int32_t limit = stream_bound_next(s, STREAM_RECORD_BYTES);
-    stream_skip_comments(s);
-    int v;
-    int got = stream_scanf(s, "%d", &v);
-    stream_bound_restore(s, limit);
-    return got == 1 ? v : -1;
-}
-
 // The texels of one row from its differences; the row above is already decoded (y > 0).
 static void decode_row(unsigned char *out, const unsigned char *diffs, int width, int y, int channels, int depth)
 {
@@ -60,8 +49,8 @@ int image_read_predictive_within(const char *word, Stream *s, unsigned char **pi
         return 0;
     if (depth != 3 && depth != 4)
         return 0;
-    int width = read_size(s);
-    int height = read_size(s);
+    int width = image_read_number(s);
+    int height = image_read_number(s);
     if (!image_size_ok(width, height)) {
         print_messagef("Bad picture size %d x %d (%s) in '%.900s'", width, height, word, s->label);
         return 0;
