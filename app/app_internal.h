@@ -54,6 +54,9 @@ void app_loop_reset();
 // Start-up's steps 23 to 25 on g_window: the mouse axes, every binding resolved by name (a key into
 // its event code, else an axis opened), the menu keys into g_key_codes.
 void app_resolve_inputs();
+// The audio output and the "--record-audio" file closed, each when open (shutdown.cpp): the shutdown's
+// and a start-up's that ends before the loop.
+void app_close_audio();
 
 // --- One pass (frame_loop.cpp) ---
 // The bike of g_view_slot and whether its rider is local.

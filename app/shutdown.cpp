@@ -47,6 +47,16 @@ void log_running_order()
 
 } // namespace
 
+void app_close_audio()
+{
+    if (g_audio)
+        wexl_audio_close(g_audio);
+    g_audio = nullptr;
+    if (g_app.audio_record)
+        stream_close(g_app.audio_record);
+    g_app.audio_record = nullptr;
+}
+
 int app_shutdown()
 {
     int asked_to_connect = g_connect_address != nullptr;
@@ -68,12 +78,7 @@ int app_shutdown()
         close_axis(&axis);
     for (ControlBinding &binding : g_settings.bindings)
         close_axis(&binding.axis);
-    if (g_audio)
-        wexl_audio_close(g_audio);
-    g_audio = nullptr;
-    if (g_app.audio_record)
-        stream_close(g_app.audio_record);
-    g_app.audio_record = nullptr;
+    app_close_audio();
     // "@config" names the track by its folder, so it is written while the track list is kept.
     write_config();
     track_shutdown();

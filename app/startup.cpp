@@ -242,12 +242,7 @@ void start_first_race()
 // Gives back what a start-up that ends before the loop opened.
 void close_early()
 {
-    if (g_audio)
-        wexl_audio_close(g_audio);
-    g_audio = nullptr;
-    if (g_app.audio_record)
-        stream_close(g_app.audio_record);
-    g_app.audio_record = nullptr;
+    app_close_audio();
     if (g_window)
         wexl_close_gl_window(g_window);
     g_window = nullptr;
