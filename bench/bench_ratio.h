@@ -65,12 +65,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const Run *r = find(name);
         return r ? r->GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r->time_unit) : 0;
     }
-    // The same in seconds of the main thread's processor time.
-    double cpu_seconds(const std::string &name) const
-    {
-        const Run *r = find(name);
-        return r ? r->GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r->time_unit) : 0;
-    }
     // A user counter of a run, 0 when it was not measured.
     double counter(const std::string &name, const char *counter_name) const { return rate(name.c_str(), counter_name); }
 
