@@ -6,7 +6,7 @@
 
 namespace {
 
-float clamp01(float v, float lo, float hi)
+float clamp_range(float v, float lo, float hi)
 {
     return v < lo ? lo : v > hi ? hi : v;
 }
@@ -14,7 +14,7 @@ float clamp01(float v, float lo, float hi)
 // 10 - value, clamped to 0 .. 10, truncated.
 int levels_dropped(double value)
 {
-    return (int)clamp01((float)(10 - value), 0, 10);
+    return (int)clamp_range((float)(10 - value), 0, 10);
 }
 
 } // namespace
@@ -47,9 +47,9 @@ void derive_run_options()
     int dim = s.ground_texture_dim.index;
     o.ground_block_size = 32 << (dim < 0 ? 0 : dim > 5 ? 5 : dim);
     float model = (float)s.model_detail.value;
-    float t = clamp01(100 - model, 0, 100) * 0.02f;
+    float t = clamp_range(100 - model, 0, 100) * 0.02f;
     o.lod_scale = t > 1 ? t * t * t : t;
-    o.lod_bias = 50 - 50 * clamp01((model - 10) * 0.05f, 0, 1);
+    o.lod_bias = 50 - 50 * clamp_range((model - 10) * 0.05f, 0, 1);
     o.texture_detail = levels_dropped(s.model_texture_detail.value);
     o.texture_compression = s.texture_compress.index;
     o.roost_density = (int)s.roost_density.value;
