@@ -4,6 +4,7 @@
 // its pending builds finished, as after the loading screen. Main thread only.
 #pragma once
 #include "bench/bench_home.h"
+#include "bench/bench_ratio.h"
 #include "gfx/gl_funcs_internal.h"
 #include "tests/render/race_rig.h"
 #include "track/ground_draw_internal.h"
@@ -83,11 +84,6 @@ inline void bench_race_views_setup()
     g_run_options = run_options_defaults();
     bench_find_data_folder();
     dInitODE2(0);
-}
-
-inline double bench_elapsed(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 // The processor time of this thread so far, in seconds (the driver rasterises on threads of its own).

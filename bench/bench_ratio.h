@@ -4,6 +4,7 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -86,6 +87,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return c == r->counters.end() ? 0 : (double)c->second;
     }
 };
+
+// The seconds of the steady clock since a moment.
+inline double bench_elapsed(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
 
 // The start of every benchmark program's main: takes Google Benchmark's options and runs the selected
 // benchmarks through reporter. False, after naming it, when an argument is not one of its options.

@@ -40,11 +40,6 @@ const int k_riders = 20, k_frames = 240, k_warp_frames = 30;
 bool s_started;
 double s_first_frame_seconds;
 
-double elapsed(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 // The demo of a 20-rider, 3-lap race as "@demos/default.kvdemo" in the home folder.
 bool record_demo()
 {
@@ -72,7 +67,7 @@ bool start_program()
         return false;
     auto t0 = std::chrono::steady_clock::now();
     app_frame();
-    s_first_frame_seconds = elapsed(t0);
+    s_first_frame_seconds = bench_elapsed(t0);
     // The clock's sleeps would only wait for the wall clock: the passes run back to back.
     g_app.source.sleep = [](void *, double) {};
     return true;
@@ -84,7 +79,7 @@ double timed_pass(benchmark::State &state)
     auto t0 = std::chrono::steady_clock::now();
     app_frame();
     gl_frame_finish();
-    double t = elapsed(t0);
+    double t = bench_elapsed(t0);
     state.SetIterationTime(t);
     return t;
 }
@@ -112,7 +107,7 @@ void BM_ProgramFrame(benchmark::State &state)
         auto t1 = std::chrono::steady_clock::now();
         clear_swap_frame();
         gl_frame_finish();
-        empty += elapsed(t1);
+        empty += bench_elapsed(t1);
     }
     state.counters["fps"] = frames > 0 ? state.iterations() / frames : 0;
     state.counters["clear_swap_ms"] = empty / (double)state.iterations() * 1e3;

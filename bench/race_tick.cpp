@@ -90,7 +90,7 @@ void timed_world_step(dWorldID world, dReal step)
 {
     auto start = std::chrono::steady_clock::now();
     dWorldStep(world, step);
-    s_world_step_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s_world_step_seconds += bench_elapsed(start);
 }
 
 // race_step with only its world step counted.
