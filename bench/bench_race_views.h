@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string>
 
 // A frame of a view whose ground update finishes every build it has pending for the camera, as the
 // loading screen leaves the ground: the updates of a loaded machine, whose builds take many times
@@ -76,6 +77,13 @@ struct BenchRaceViews {
         window = nullptr;
     }
 };
+
+// The name of a run of a fixed count of iterations as the reporter knows it:
+// "<base>/iterations:<count>", then "/<clock>" unless clock is empty.
+inline std::string bench_frames_run(const char *base, int count, const char *clock = "manual_time")
+{
+    return std::string(base) + "/iterations:" + std::to_string(count) + (clock[0] ? "/" : "") + clock;
+}
 
 // What a drawing benchmark's main sets up before its runs: the run options at their defaults, the data
 // folder and ODE.

@@ -200,11 +200,6 @@ void BM_HudWorkOnly(benchmark::State &state)
 }
 BENCHMARK(BM_HudWorkOnly)->Unit(benchmark::kMicrosecond)->Iterations(k_frames);
 
-std::string name(const char *base, const char *clock = "manual_time")
-{
-    return std::string(base) + "/iterations:" + std::to_string(k_frames) + (clock[0] ? "/" : "") + clock;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -213,7 +208,7 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!bench_run(&argc, argv, reporter))
         return 1;
-    const std::string hud = name("BM_HudOverlay");
+    const std::string hud = bench_frames_run("BM_HudOverlay", k_frames);
     const double added = reporter.counter(hud, "hud_added_ms"), plain = reporter.counter(hud, "plain_added_ms");
     const double thread = reporter.counter(hud, "hud_thread_ms"), plain_thread = reporter.counter(hud, "plain_thread_ms");
     if (reporter.seconds(hud) > 0) {
@@ -227,7 +222,7 @@ int main(int argc, char **argv)
     } else {
         printf("HUD and overlay: not measured\n");
     }
-    const double work = reporter.seconds(name("BM_HudWorkOnly", ""));
+    const double work = reporter.seconds(bench_frames_run("BM_HudWorkOnly", k_frames, ""));
     if (work > 0)
         printf("HUD and overlay work without a driver: %.1f us a frame\n", work * 1e6);
     s_views.close();

@@ -319,11 +319,6 @@ void save_pictures()
     }
 }
 
-std::string name(const char *base, const char *clock = "manual_time")
-{
-    return std::string(base) + "/iterations:" + std::to_string(k_frames) + "/" + clock;
-}
-
 // A view figure: its frame against the empty frame drawn beside each of its frames.
 void report_view(const RatioReporter &r, const char *what, const std::string &run)
 {
@@ -343,14 +338,16 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!bench_run(&argc, argv, reporter))
         return 1;
-    const std::string chase = name("BM_RaceView/view:1"), broadcast = name("BM_RaceView/view:3"),
-                      terrain = name("BM_TerrainOnly");
+    const std::string chase = bench_frames_run("BM_RaceView/view:1", k_frames),
+                      broadcast = bench_frames_run("BM_RaceView/view:3", k_frames),
+                      terrain = bench_frames_run("BM_TerrainOnly", k_frames);
     report_view(reporter, "chase view frame, 20 riders", chase);
     report_view(reporter, "broadcast view frame, 20 riders", broadcast);
     report_view(reporter, "terrain-only frame", terrain);
-    report_view(reporter, "clear and swap alone", name("BM_ClearSwap"));
+    report_view(reporter, "clear and swap alone", bench_frames_run("BM_ClearSwap", k_frames));
     reporter.time_ratio("terrain-only frame against the chase frame", terrain.c_str(), chase.c_str());
-    const std::string one = name("BM_ChaseOneRider"), unflared = name("BM_ChaseWithoutFlares");
+    const std::string one = bench_frames_run("BM_ChaseOneRider", k_frames),
+                      unflared = bench_frames_run("BM_ChaseWithoutFlares", k_frames);
     auto difference = [&](const std::string &run, const char *full, const char *lesser) {
         return reporter.counter(run, full) - reporter.counter(run, lesser);
     };
@@ -368,8 +365,8 @@ int main(int argc, char **argv)
                difference(unflared, "full_ms", "lesser_ms"), reporter.counter(unflared, "median_difference_ms"),
                difference(unflared, "full_cpu_ms", "lesser_cpu_ms"),
                reporter.counter(unflared, "median_cpu_difference_ms"));
-    const double rf = reporter.seconds(name("BM_FlareReadback/finished:1", "real_time"));
-    const double rw = reporter.seconds(name("BM_FlareReadback/finished:0", "real_time"));
+    const double rf = reporter.seconds(bench_frames_run("BM_FlareReadback/finished:1", k_frames, "real_time"));
+    const double rw = reporter.seconds(bench_frames_run("BM_FlareReadback/finished:0", k_frames, "real_time"));
     if (rf > 0 && rw > 0)
         printf("flare visibility pass: %.3f ms on a finished frame, %.3f ms straight after the scene\n", rf * 1e3,
                rw * 1e3);
