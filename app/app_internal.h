@@ -49,6 +49,9 @@ struct AppLoop {
 };
 extern AppLoop g_app;
 
+// The "--record-audio" output: 88320 sample frames a second, 690 of them (one tick's) a fragment.
+enum { AUDIO_RECORD_RATE = 88320, AUDIO_TICK_FRAMES = 690 };
+
 // The loop's state at the start of a run (switches at their defaults, the wall clock as source).
 void app_loop_reset();
 // Start-up's steps 23 to 25 on g_window: the mouse axes, every binding resolved by name (a key into

@@ -15,8 +15,6 @@
 
 namespace {
 
-enum { AUDIO_TICK_FRAMES = 690 }; // 88320 sample frames a second / 128 ticks
-
 // The largest n of the names "screenshot<n>..." in the file index (what follows the digits is not
 // compared), 0 when there is none.
 int largest_screenshot_number()

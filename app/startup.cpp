@@ -44,11 +44,7 @@ AppSeams g_app_seams = {wexl_begin_frame, wexl_sleep};
 
 namespace {
 
-enum {
-    FIRST_FRAME_TRIES = 162,
-    AUDIO_RECORD_RATE = 88320,
-    AUDIO_RECORD_FRAGMENT = 690, // one tick
-};
+enum { FIRST_FRAME_TRIES = 162 };
 
 double seconds_since(std::chrono::steady_clock::time_point start)
 {
@@ -138,7 +134,7 @@ int open_window_and_audio()
         g_app.audio_record = stream_open(sw.audio_record_name, "wb");
         if (!g_app.audio_record)
             print_messagef("Can't open '%.900s' to record audio", sw.audio_record_name);
-        g_audio = wexl_audio_open_readback(g_window, AUDIO_RECORD_RATE, AUDIO_RECORD_FRAGMENT);
+        g_audio = wexl_audio_open_readback(g_window, AUDIO_RECORD_RATE, AUDIO_TICK_FRAMES);
     } else if (!sw.no_sound) {
         g_audio = wexl_audio_open(g_window);
     }
