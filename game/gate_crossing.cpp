@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "core/globals.h"
 #include "game/autopilot.h"
+#include "game/autopilot_internal.h"
 #include "game/lap_timing.h"
 #include "game/race.h"
 #include "game/racing_lines.h"
@@ -80,33 +81,9 @@ bool all_ticked(const Bike *bike, int from, int to)
     return true;
 }
 
-struct V3f {
-    float x, y, z;
-};
-V3f operator-(V3f a, V3f b)
-{
-    return V3f{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3f operator*(V3f a, float k)
-{
-    return V3f{a.x * k, a.y * k, a.z * k};
-}
-float dot(V3f a, V3f b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-V3f frame_position(const Bike *bike)
-{
-    const dReal *p = dBodyGetPosition(bike->bodies[BIKE_FRAME]);
-    return V3f{(float)p[0], (float)p[1], (float)p[2]};
-}
-
 float frame_speed(const Bike *bike)
 {
-    const dReal *v = dBodyGetLinearVel(bike->bodies[BIKE_FRAME]);
-    float x = (float)v[0], y = (float)v[1], z = (float)v[2];
-    return sqrtf(x * x + y * y + z * z);
+    return length(body_velocity(bike->bodies[BIKE_FRAME]));
 }
 
 void empty_recording(Bike *bike, int buffer)
@@ -119,7 +96,7 @@ void record_point(Bike *bike)
 {
     if (g_tick % 32 != 0 || bike->personality != 0)
         return;
-    V3f p = frame_position(bike);
+    Vec3f p = body_position(bike->bodies[BIKE_FRAME]);
     float speed = frame_speed(bike);
     if (!(bike->front_contact.state.depth > 0) && !(bike->rear_contact.state.depth > 0))
         speed = std::copysign(speed, -1.0f);
@@ -185,13 +162,6 @@ void settle_human(Bike *bike, int P, int offset)
     bike->line_cancel_mask &= ~(1 << next);
 }
 
-const LinePoint *followed_point(const Bike *bike, int k)
-{
-    int n = bike->followed_line.count;
-    k = k < 0 ? 0 : k > n - 1 ? n - 1 : k;
-    return (const LinePoint *)grow_array_at(&bike->followed_line, k);
-}
-
 // Step 6.1: the rider is on the line it follows (within 4 ft of it, not much faster than it).
 bool on_followed_line(const Bike *bike)
 {
@@ -199,10 +169,10 @@ bool on_followed_line(const Bike *bike)
     const LinePoint *a = followed_point(bike, k - 1), *b = followed_point(bike, k);
     if (!a || !b)
         return false;
-    V3f p = frame_position(bike), A{a->x, a->y, a->z}, B{b->x, b->y, b->z};
-    V3f ab = B - A, ap = p - A;
+    Vec3f p = body_position(bike->bodies[BIKE_FRAME]), A = vec_of(*a), B = vec_of(*b);
+    Vec3f ab = B - A, ap = p - A;
     float along = dot(ab, ab) > 0 ? dot(ap, ab) / dot(ab, ab) : 0.0f;
-    V3f off = ap - ab * along;
+    Vec3f off = ap - ab * along;
     float fast = frame_speed(bike) * 0.9375f;
     return dot(off, off) <= 16 && (fast <= fabsf(a->speed) || fast <= fabsf(b->speed));
 }
