@@ -68,12 +68,6 @@ float match_term(const Bike *bike, const RacingLine &a)
     return s1 * w * w * w;
 }
 
-float squared_distance(const LinePoint &a, const LinePoint &b)
-{
-    Vec3f d = vec_of(a) - vec_of(b);
-    return dot(d, d);
-}
-
 // The followed line without its first n points.
 void drop_front(GrowArray *line, int n)
 {

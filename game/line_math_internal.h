@@ -38,6 +38,11 @@ inline Vec3f vec_of(const LinePoint &p)
 {
     return Vec3f{p.x, p.y, p.z};
 }
+inline float squared_distance(const LinePoint &a, const LinePoint &b)
+{
+    Vec3f d = vec_of(a) - vec_of(b);
+    return dot(d, d);
+}
 // The body's forward axis: its -z axis in the world.
 inline Vec3f body_forward(dBodyID body)
 {

@@ -4,6 +4,7 @@
 
 #include "core/core.h"
 #include "core/globals.h"
+#include "game/line_math_internal.h"
 #include "platform/wexl_base.h"
 
 #include <climits>
@@ -72,12 +73,6 @@ int line_slot_score(const RacingLine *line)
 }
 
 namespace {
-
-float squared_distance(const LinePoint &a, const LinePoint &b)
-{
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
 
 // 1 when the line's first point lies 2 ft or more from the first point of every other line.
 bool start_of_its_own(const RacingLine *slots, int k)
