@@ -3,17 +3,13 @@
 // a race gives the same finish ticks in a fresh process; with an empty store nobody leaves the gate.
 #include "tests/game/autopilot_race_fixture.h"
 
+#include "tests/game/fresh_process.h"
 #include "tests/support/child_probe.h"
 #include "tests/support/test_util.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-extern char **environ;
 
 namespace {
 
@@ -86,12 +82,7 @@ TEST_F(AutopilotRace, TwoProcessesGiveTheSameFinishTicks)
     EXPECT_EQ(here.find(":-1"), std::string::npos) << here;
     const std::string out = std::string(test_home_dir()) + "/autopilot-finish.txt";
     setenv("KV_AUTOPILOT_OUT", out.c_str(), 1);
-    char self[] = "/proc/self/exe", filter[] = "--gtest_filter=AutopilotRace.FreshProcessRace";
-    char *argv[] = {self, filter, nullptr};
-    pid_t pid;
-    int status = -1;
-    if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) == 0)
-        waitpid(pid, &status, 0);
+    const int status = run_test_in_fresh_process("AutopilotRace.FreshProcessRace");
     unsetenv("KV_AUTOPILOT_OUT");
     EXPECT_EQ(status, 0);
     std::stringstream fresh;

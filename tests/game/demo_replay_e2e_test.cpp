@@ -8,18 +8,15 @@
 #include "core/stream.h"
 #include "game/demo.h"
 #include "game/lap_timing.h"
+#include "tests/game/fresh_process.h"
 #include "tests/support/test_util.h"
 
 #include <regex>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-extern char **environ;
 
 namespace {
 
@@ -149,12 +146,7 @@ RaceRecord replay_in_fresh_process(const std::string &demo, size_t ticks)
     setenv("KV_REPLAY_DEMO", demo.c_str(), 1);
     setenv("KV_REPLAY_OUT", out.c_str(), 1);
     setenv("KV_REPLAY_TICKS", count.c_str(), 1);
-    char self[] = "/proc/self/exe", filter[] = "--gtest_filter=ReplayTest.FreshProcessReplay";
-    char *argv[] = {self, filter, nullptr};
-    pid_t pid;
-    int status = -1;
-    if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) == 0)
-        waitpid(pid, &status, 0);
+    const int status = run_test_in_fresh_process("ReplayTest.FreshProcessReplay");
     unsetenv("KV_REPLAY_DEMO");
     unsetenv("KV_REPLAY_OUT");
     unsetenv("KV_REPLAY_TICKS");
