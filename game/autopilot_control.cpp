@@ -17,14 +17,6 @@ namespace {
 
 const float k_pi = 3.1415927f;
 
-Vec3f body_rates(dBodyID frame)
-{
-    const dReal *w = dBodyGetAngularVel(frame);
-    dVector3 b;
-    dBodyVectorFromWorld(frame, w[0], w[1], w[2], b);
-    return Vec3f{(float)b[0], (float)b[1], (float)b[2]};
-}
-
 // The bike's box for the avoidance test: 2 ft to each side, from 4 ft behind to 4 + v ft ahead, at y 0.
 void avoidance_box(Vec3f out[4], const Bike *bike, const VelocityFrame &frame, float v)
 {

@@ -41,22 +41,6 @@ void hold(Bike *bike, float throttle)
     bike_set_throttle(bike, throttle);
 }
 
-float roll_rate(dBodyID frame)
-{
-    const dReal *w = dBodyGetAngularVel(frame);
-    dVector3 b;
-    dBodyVectorFromWorld(frame, w[0], w[1], w[2], b);
-    return (float)b[2];
-}
-
-float pitch_rate(dBodyID frame)
-{
-    const dReal *w = dBodyGetAngularVel(frame);
-    dVector3 b;
-    dBodyVectorFromWorld(frame, w[0], w[1], w[2], b);
-    return (float)b[0];
-}
-
 } // namespace
 
 int autopilot_start_sequence(Bike *bike)
@@ -146,7 +130,7 @@ void autopilot_pedals(Bike *bike, float v, float t)
     }
     bike_set_front_brake(bike, 0);
     bike_set_rear_brake(bike, 0);
-    float p = pitch_rate(frame);
+    float p = body_rates(frame).x;
     float front = (float)dBodyGetPosition(bike->bodies[BIKE_FRONT_WHEEL])[1];
     float rear = (float)dBodyGetPosition(bike->bodies[BIKE_REAR_WHEEL])[1];
     bool lower = front < rear;
@@ -206,7 +190,7 @@ void autopilot_recover(Bike *bike)
         if (-z < 4 * std::fabs(x) || (ja >= 0 && k <= ja && ja <= k + 8))
             bike->recovery_count = 3;
         float e = clampf(4 * (lean_target - lean), -4, 4);
-        bike_set_steering(bike, clampf(2 * (roll_rate(frame) - e), -1, 1));
+        bike_set_steering(bike, clampf(2 * (body_rates(frame).z - e), -1, 1));
         autopilot_pedals(bike, v, target_speed);
         return;
     }

@@ -48,6 +48,15 @@ inline Vec3f body_forward(dBodyID body)
 {
     return -body_axis(body, 2);
 }
+// The body's angular velocity in its own frame (x pitch, z roll), turned in double precision and only
+// then rounded to float.
+inline Vec3f body_rates(dBodyID body)
+{
+    const dReal *w = dBodyGetAngularVel(body);
+    dVector3 b;
+    dBodyVectorFromWorld(body, w[0], w[1], w[2], b);
+    return Vec3f{(float)b[0], (float)b[1], (float)b[2]};
+}
 
 inline float clampf(float v, float lo, float hi)
 {
