@@ -145,15 +145,6 @@ CollisionShape *copy_of(CollisionShape *source)
     return copy;
 }
 
-// A file read no further than a shape can use.
-Stream *open_shape_file(const char *name)
-{
-    Stream *stream = stream_open(name, "rb");
-    if (stream)
-        stream_bound(stream, TRACK_SHAPE_BYTES);
-    return stream;
-}
-
 // The entry of the name: found by the name, else by the file it leads to, else read and cached. Null
 // when the file is missing or refused, or the cache cannot grow.
 CacheEntry *load_entry(const char *name)
@@ -164,7 +155,7 @@ CacheEntry *load_entry(const char *name)
         grow_array_init(&s_cache, (int)sizeof(CacheEntry));
     if (CacheEntry *e = cached_by_name(name))
         return e;
-    Stream *stream = open_shape_file(name);
+    Stream *stream = track_open_bounded(name, TRACK_SHAPE_BYTES);
     if (!stream)
         return nullptr;
     CacheEntry fresh = {nullptr, nullptr, {}};
@@ -190,7 +181,7 @@ CollisionShape *shape_read(const char *name)
 {
     if (!name)
         return nullptr;
-    Stream *stream = open_shape_file(name);
+    Stream *stream = track_open_bounded(name, TRACK_SHAPE_BYTES);
     if (!stream)
         return nullptr;
     CollisionShape *shape = read_shape(stream, name);

@@ -16,10 +16,9 @@ TrackDigest g_track_digest;
 
 long long track_digest_file(Ripemd160State *digest, const char *name, long long max_bytes)
 {
-    Stream *s = stream_open(name, "rb");
+    Stream *s = track_open_bounded(name, max_bytes);
     if (!s)
         return 0;
-    stream_bound(s, max_bytes);
     unsigned char piece[1024];
     long long total = 0;
     int got;
