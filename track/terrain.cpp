@@ -51,15 +51,6 @@ struct Grids {
 Grids s_kept;
 int s_kept_level = -1;
 
-size_t grid_samples(int n) { return terrain_sample_count(n); }
-size_t grid_nodes(int n) { return terrain_quadtree_nodes(n); }
-size_t grid_blocks(int n) { return (size_t)terrain_blocks_side(n) * (size_t)terrain_blocks_side(n); }
-size_t grid_atlas_bytes(int n)
-{
-    size_t atlas = (size_t)terrain_atlas_side(n) * (size_t)terrain_atlas_side(n);
-    return (atlas + 7) / 8;
-}
-
 void free_grids(Grids *g)
 {
     free(g->heights);
@@ -128,7 +119,10 @@ void terrain_allocate_grids(Terrain *t)
         terrain_drop_kept_grids();
     }
     s_kept_level = -1;
-    size_t samples = grid_samples(n), nodes = grid_nodes(n), blocks = grid_blocks(n);
+    size_t samples = terrain_sample_count(n);
+    size_t nodes = terrain_quadtree_nodes(n);
+    size_t blocks = (size_t)terrain_blocks_side(n) * (size_t)terrain_blocks_side(n);
+    size_t atlas = (size_t)terrain_atlas_side(n) * (size_t)terrain_atlas_side(n);
     t->heights = (float *)reuse_zeroed(kept.heights, samples * sizeof(float));
     t->shading = (uint8_t *)reuse_zeroed(kept.shading, samples * 3);
     t->shadows = (uint8_t *)reuse_zeroed(kept.shadows, samples);
@@ -136,7 +130,7 @@ void terrain_allocate_grids(Terrain *t)
     t->quadtree_bits = (uint8_t *)reuse_zeroed(kept.quadtree_bits, terrain_quadtree_bit_bytes(n));
     t->lod_error = (float *)reuse_zeroed(kept.lod_error, nodes * sizeof(float));
     t->lod_error_next = (float *)reuse_zeroed(kept.lod_error_next, nodes * sizeof(float));
-    t->atlas_dirty = (uint8_t *)reuse_zeroed(kept.atlas_dirty, grid_atlas_bytes(n));
+    t->atlas_dirty = (uint8_t *)reuse_zeroed(kept.atlas_dirty, (atlas + 7) / 8);
     t->block_stamps = kept.block_stamps ? kept.block_stamps : (int *)alloc_or_exit(blocks * sizeof(int));
     for (size_t i = 0; i < blocks; i++)
         t->block_stamps[i] = -1;
