@@ -410,12 +410,18 @@ int stream_read(Stream *s, void *buffer, int n)
     return got;
 }
 
-void stream_bound(Stream *s, long long bytes)
+// Keeps the limit the open gave before the first bound lowers it.
+static void keep_open_limit(Stream *s)
 {
     if (!s->bounded) {
         s->open_limit = s->limit;
         s->bounded = 1;
     }
+}
+
+void stream_bound(Stream *s, long long bytes)
+{
+    keep_open_limit(s);
     if (bytes < 0)
         bytes = 0;
     s->limit = bytes < s->open_limit ? (int32_t)bytes : s->open_limit;
@@ -424,10 +430,7 @@ void stream_bound(Stream *s, long long bytes)
 int32_t stream_bound_next(Stream *s, long long bytes)
 {
     const int32_t before = s->limit;
-    if (!s->bounded) {
-        s->open_limit = s->limit;
-        s->bounded = 1;
-    }
+    keep_open_limit(s);
     const long long end = (long long)s->position + (bytes > 0 ? bytes : 0);
     if (end < s->limit)
         s->limit = (int32_t)end;
