@@ -3,6 +3,8 @@
 
 #include "bike/crash.h"
 #include "bike/ode_messages_internal.h"
+#include "bike/packed_state.h"
+#include "bike/packed_state_internal.h"
 #include "bike/physics.h"
 #include "core/core.h"
 #include "track/track_startup.h"
@@ -28,10 +30,12 @@ static void physics_create()
     reserve.reserve_minimum = PHYSICS_STEP_MEMORY_RESERVE;
     dWorldSetStepMemoryReservationPolicy(g_physics.world, &reserve);
     g_physics.contacts = dJointGroupCreate(0);
+    packed_front_bodies_create();
 }
 
 static void physics_destroy()
 {
+    packed_front_bodies_destroy();
     dJointGroupDestroy(g_physics.contacts);
     dWorldDestroy(g_physics.world);
     g_physics = Physics{};

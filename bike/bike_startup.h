@@ -3,10 +3,10 @@
 //
 // bike_startup, after track_startup (bikes ride on g_terrain and collide with its statues) and with ODE
 // initialised (dInitODE2): makes the physics world with gravity (0, -32, 0) ft/s^2 and its one contact
-// joint group (g_physics), clears the crash delays and routes ODE's messages to the log
-// (bike/ode_messages_internal.h). Without track_startup it says so in the log and refuses. bike_shutdown
-// destroys the world and its group and gives ODE its own printing back; every Bike must be freed
-// before it.
+// joint group (g_physics) and the scratch bodies of packed_state_front_wheel, clears the crash delays
+// and routes ODE's messages to the log (bike/ode_messages_internal.h). Without track_startup it says so
+// in the log and refuses. bike_shutdown destroys the world, its group and the scratch bodies and gives
+// ODE its own printing back; every Bike must be freed before it.
 //
 // Calls that need a missed step say so in the log and refuse: bike_create and the collision pass
 // without bike_startup.

@@ -133,3 +133,7 @@ void packed_state_encode(const PackedValues *values, const PackedRanges *ranges,
 void packed_state_decode(const uint8_t *bytes, int format, const PackedRanges *ranges, PackedValues *out);
 // The status byte of a rider: crashed while crash_timer > 0, else gear, dab and throttle.
 uint8_t packed_status_byte(int crash_timer, int gear, float dab_blend, float throttle);
+// The bodies packed_state_front_wheel places a state on, in a world of their own: bike_startup makes
+// them (after the physics world), bike_shutdown destroys them.
+void packed_front_bodies_create();
+void packed_front_bodies_destroy();

@@ -359,22 +359,34 @@ int bike_unpack_state(Bike *bike, const uint8_t *bytes, int format, int ticks)
     return 1;
 }
 
+// The frame, fork and front wheel of packed_state_front_wheel: bodies of a world of their own, placed
+// by the same calls as a bike's, give the same bits.
+static dWorldID s_front_world;
+static dBodyID s_front_bodies[4];
+
+void packed_front_bodies_create()
+{
+    s_front_world = dWorldCreate();
+    for (dBodyID &body : s_front_bodies)
+        body = dBodyCreate(s_front_world);
+}
+
+void packed_front_bodies_destroy()
+{
+    if (s_front_world)
+        dWorldDestroy(s_front_world);
+    s_front_world = nullptr;
+    for (dBodyID &body : s_front_bodies)
+        body = nullptr;
+}
+
 void packed_state_front_wheel(const Bike *bike, const uint8_t state[PACKED_STATE_BYTES], double out[3])
 {
     const PackedRanges ranges = packed_ranges_of(bike);
     PackedValues v;
     packed_state_decode(state, PACKED_FORMAT, &ranges, &v);
-    // Bodies of a world of their own (made once, kept for the run), placed by the same calls as a
-    // bike's, give the same bits.
-    static dWorldID s_world;
-    static dBodyID s_bodies[4];
-    if (!s_world) {
-        s_world = dWorldCreate();
-        for (dBodyID &body : s_bodies)
-            body = dBodyCreate(s_world);
-    }
-    place_front(bike->info, &v, s_bodies[0], s_bodies[1], s_bodies[2], s_bodies[3]);
-    const dReal *p = dBodyGetPosition(s_bodies[3]);
+    place_front(bike->info, &v, s_front_bodies[0], s_front_bodies[1], s_front_bodies[2], s_front_bodies[3]);
+    const dReal *p = dBodyGetPosition(s_front_bodies[3]);
     for (int k = 0; k < 3; k++)
         out[k] = p[k];
 }
