@@ -158,6 +158,15 @@ static int real_path_inside(const char *real)
     return 0;
 }
 
+// 1 when path, every link resolved, is one of the search folders or lies below one.
+static int resolved_inside(const char *path)
+{
+    char *resolved = realpath(path, nullptr);
+    int inside = resolved && real_path_inside(resolved);
+    free(resolved);
+    return inside;
+}
+
 int vfs_file_inside_search_dirs(int fd, const char *path)
 {
     // The kernel's name of the open file is the file that is read, whatever links led to it.
@@ -168,10 +177,7 @@ int vfs_file_inside_search_dirs(int fd, const char *path)
         real[n] = 0;
         return real_path_inside(real);
     }
-    char *resolved = realpath(path, nullptr);
-    int inside = resolved && real_path_inside(resolved);
-    free(resolved);
-    return inside;
+    return resolved_inside(path);
 }
 
 // The descriptor of search folder i, opened on first use; -1 while the folder does not exist.
@@ -222,10 +228,7 @@ int vfs_folder_inside_search_dirs(const char *path)
     char folder[PATH_MAX];
     memcpy(folder, path, n);
     folder[n] = 0;
-    char *resolved = realpath(folder, nullptr);
-    int inside = resolved && real_path_inside(resolved);
-    free(resolved);
-    return inside;
+    return resolved_inside(folder);
 }
 
 int vfs_name_allowed(const char *name)
